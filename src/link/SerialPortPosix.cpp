@@ -1,0 +1,174 @@
+// POSIX backend of the serial port: termios, poll against a deadline, and an
+// exclusive open that also holds against root.
+#include "Deadline.h"
+#include "SerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
+namespace orv {
+namespace {
+
+int Fd(TPortHandle port) { return static_cast<int>(port); }
+
+constexpr std::chrono::milliseconds kReadTimeoutConstant{200};
+constexpr std::chrono::milliseconds kPerByteTimeout{1};
+
+std::string DevicePath(const std::string& portName) {
+  return portName.find('/') == std::string::npos ? "/dev/" + portName : portName;
+}
+
+bool SpeedFor(std::int32_t baudRate, speed_t& speed) {
+  struct TSpeed {
+    std::int32_t baud;
+    speed_t code;
+  };
+  static constexpr TSpeed kSpeeds[] = {
+      {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+      {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+      {230400, B230400}, {460800, B460800}, {921600, B921600},
+  };
+  for (const auto& row : kSpeeds) {
+    if (row.baud == baudRate) {
+      speed = row.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Raw 8N1 at the given speed; no flow control, no parity check, no character
+// handling of any kind, modem status lines ignored (CLOCAL).
+bool ConfigureLine(int fd, std::int32_t baudRate) {
+  speed_t speed{};
+  if (!SpeedFor(baudRate, speed)) return false;
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return false;
+  cfmakeraw(&tio);
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | IGNBRK | BRKINT | PARMRK);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
+  return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+// A pseudo-terminal has no modem lines and answers the modem-control ioctls
+// with ENOTTY or EINVAL; there the step is skipped rather than failed.
+bool ChangeModemLines(int fd, unsigned long request, int lines) {
+  if (ioctl(fd, request, &lines) == 0) return true;
+  return errno == ENOTTY || errno == EINVAL;
+}
+
+// USB serial adapters hold received bytes for their latency timer (commonly
+// 16 ms) before passing them on; every echoed block would wait for it. Best
+// effort: drivers without the setting, and pseudo-terminals, are left as they are.
+void RequestLowLatency(int fd) {
+#ifdef __linux__
+  serial_struct serial{};
+  if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+  if (serial.flags & ASYNC_LOW_LATENCY) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  (void)ioctl(fd, TIOCSSERIAL, &serial);
+#else
+  (void)fd;
+#endif
+}
+
+void Release(int fd) {
+  (void)ioctl(fd, TIOCNXCL);
+  close(fd);
+}
+
+}  // namespace
+
+TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate) {
+  const std::string path = DevicePath(portName);
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kInvalidPortHandle;
+  // TIOCEXCL keeps other opens off the tty but root ignores it; the lock holds
+  // against every program that locks the port as we do.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    close(fd);
+    return kInvalidPortHandle;
+  }
+  const bool configured = ChangeModemLines(fd, TIOCMBIC, TIOCM_DTR | TIOCM_RTS) &&
+                          ConfigureLine(fd, baudRate) &&
+                          ChangeModemLines(fd, TIOCMBIS, TIOCM_DTR);
+  if (!configured) {
+    Release(fd);
+    return kInvalidPortHandle;
+  }
+  RequestLowLatency(fd);
+  return static_cast<TPortHandle>(fd);
+}
+
+void CloseComPort(TPortHandle port) {
+  if (port != kInvalidPortHandle) Release(Fd(port));
+}
+
+bool ComClearError(TPortHandle port) {
+  // POSIX keeps no sticky error state on a tty; what is left to check is that
+  // the port is still there.
+  termios tio{};
+  return tcgetattr(Fd(port), &tio) == 0;
+}
+
+// Only received bytes are thrown away. Bytes still waiting to go out are the
+// tail of our own previous message: the identify follows the bootloader-entry
+// command after 1 ms, less than the 8 ms that frame needs on the line at 9600
+// baud, and discarding them would send the logger a truncated command.
+bool ComPurge(TPortHandle port) { return tcflush(Fd(port), TCIFLUSH) == 0; }
+
+bool ComWrite(TPortHandle port, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) {
+  written = 0;
+  const TDeadline deadline(kPerByteTimeout * count);
+  while (written < count) {
+    const ssize_t n = write(Fd(port), data + written, count - written);
+    if (n > 0) {
+      written += static_cast<std::uint32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    pollfd pfd{Fd(port), POLLOUT, 0};
+    const int ready = poll(&pfd, 1, deadline.RemainingMs());
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready == 0) break;  // write time-out: a short count
+  }
+  return true;
+}
+
+bool ComRead(TPortHandle port, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& received) {
+  received = 0;
+  const TDeadline deadline(kPerByteTimeout * count + kReadTimeoutConstant);
+  while (received < count) {
+    pollfd pfd{Fd(port), POLLIN, 0};
+    const int ready = poll(&pfd, 1, deadline.RemainingMs());
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (ready == 0) break;  // read time-out: a short count, not a failure
+    const ssize_t n = read(Fd(port), buffer + received, count - received);
+    if (n > 0) {
+      received += static_cast<std::uint32_t>(n);
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      return false;  // the device went away (hang-up, unplugged adapter)
+    }
+  }
+  return true;
+}
+
+}  // namespace orv
