@@ -1,0 +1,18 @@
+#pragma once
+#include <atomic>
+
+namespace orv {
+
+// Options of an update run. The user interface sets them before it starts a
+// worker and leaves them alone while the worker runs.
+
+// Only the model this tool serves is commanded into its bootloader.
+extern std::atomic<bool> gCheckModel;
+// The image's class must equal the update class read from the logger.
+extern std::atomic<bool> gCheckClass;
+// The update id read from the logger must be 0xFFFE.
+extern std::atomic<bool> gCheckUpdateId;
+// Stop after the image selection; nothing is programmed.
+extern std::atomic<bool> gReadInfoOnly;
+
+}  // namespace orv
