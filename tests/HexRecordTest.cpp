@@ -50,6 +50,24 @@ TEST(EncodeHexRecord, RefusesMoreThanSixtyFourDataBytes) {
   EXPECT_EQ(gHexLine, ":");
 }
 
+TEST(EncodeRecordLine, RefusesARecordShorterThanItsLength) {
+  const std::uint8_t record[] = {2, 0, 0, 0, 0x11};
+  std::string line = "old";
+  EXPECT_FALSE(EncodeRecordLine(record, line));
+  EXPECT_EQ(line, ":");
+}
+
+TEST(DecodeRecordLine, FillsTheCallersRecordAndLeavesTheGlobalsAlone) {
+  gHexLine = ":00000001FF";
+  gHexRecord.fill(0xEE);
+  THexRecord record{};
+  ASSERT_TRUE(DecodeRecordLine(":0100000520DA", record));
+  EXPECT_EQ(record[kRecType], 5);
+  EXPECT_EQ(record[kRecData], 0x20);
+  EXPECT_EQ(gHexLine, ":00000001FF");
+  EXPECT_EQ(gHexRecord[kRecLength], 0xEE);
+}
+
 TEST(DecodeHexRecord, EndRecordKeepsItsChecksumAfterTheData) {
   gHexLine = ":00000001FF";
   ASSERT_TRUE(DecodeHexRecord());

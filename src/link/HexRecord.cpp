@@ -46,38 +46,42 @@ std::uint8_t HexLineChecksum(std::string_view text, int pairCount) {
   return static_cast<std::uint8_t>(-sum);
 }
 
-bool EncodeHexRecord() {
-  gHexLine = ":";
-  const int n = gHexRecord[kRecLength];
-  if (n > kMaxRecordData) return false;
-  gHexLine.reserve(RecordLineLength(n));
+bool EncodeRecordLine(std::span<const std::uint8_t> record, std::string& line) {
+  line.assign(1, ':');  // not `= ":"`: GCC 12 warns falsely there (-Wrestrict)
+  if (record.empty()) return false;
+  const int n = record[kRecLength];
+  if (n > kMaxRecordData || record.size() < static_cast<std::size_t>(kRecData + n)) return false;
+  line.reserve(RecordLineLength(n));
   std::uint8_t sum = 0;
-  for (int i = 0; i < n + 4; ++i) {
-    const std::uint8_t byte = gHexRecord[i];
+  for (int i = 0; i < kRecData + n; ++i) {
+    const std::uint8_t byte = record[i];
     sum = static_cast<std::uint8_t>(sum + byte);
-    gHexLine += NibbleToHexDigit(byte >> 4);
-    gHexLine += NibbleToHexDigit(byte);
+    line += NibbleToHexDigit(byte >> 4);
+    line += NibbleToHexDigit(byte);
   }
   const auto checksum = static_cast<std::uint8_t>(-sum);
-  gHexLine += NibbleToHexDigit(checksum >> 4);
-  gHexLine += NibbleToHexDigit(checksum);
+  line += NibbleToHexDigit(checksum >> 4);
+  line += NibbleToHexDigit(checksum);
   return true;
 }
 
-bool DecodeHexRecord() {
-  const std::string_view line = gHexLine;
+bool DecodeRecordLine(std::string_view line, THexRecord& record) {
   if (line.size() < static_cast<std::size_t>(kRecordOverhead)) return false;
   if (line[0] != ':') return false;
   std::uint8_t n = 0;
   if (!ReadHexPair(line, 1, n)) return false;
-  gHexRecord[kRecLength] = n;
+  record[kRecLength] = n;
   if (n > kMaxRecordData) return false;
   if (line.size() != static_cast<std::size_t>(RecordLineLength(n))) return false;
   for (int i = 1; i <= n + 4; ++i)
-    if (!ReadHexPair(line, 1 + 2 * static_cast<std::size_t>(i), gHexRecord[i])) return false;
+    if (!ReadHexPair(line, 1 + 2 * static_cast<std::size_t>(i), record[i])) return false;
   std::uint8_t sum = 0;
-  for (int i = 0; i <= n + 4; ++i) sum = static_cast<std::uint8_t>(sum + gHexRecord[i]);
+  for (int i = 0; i <= n + 4; ++i) sum = static_cast<std::uint8_t>(sum + record[i]);
   return sum == 0;
 }
+
+bool EncodeHexRecord() { return EncodeRecordLine(gHexRecord, gHexLine); }
+
+bool DecodeHexRecord() { return DecodeRecordLine(gHexLine, gHexRecord); }
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,13 +34,22 @@ extern THexRecord gHexRecord;
 // DecodeHexRecord.
 extern std::string gHexLine;
 
-// Writes the line for the record in gHexRecord into gHexLine. False (and
-// gHexLine ":") when the length byte is above 64.
+// Writes the line for `record` (length, address high, address low, type,
+// data) into `line`. False, and `line` ":", when the length byte is above 64
+// or `record` holds fewer bytes than its length asks for. Reentrant: touches
+// nothing but its arguments.
+bool EncodeRecordLine(std::span<const std::uint8_t> record, std::string& line);
+
+// Parses `line` into `record`. True only for a well-formed line of upper-case
+// hex digits, exactly 2n + 11 characters, with a correct checksum; the received
+// checksum then follows the data. After false `record` is not to be relied on.
+// Reentrant: touches nothing but its arguments.
+bool DecodeRecordLine(std::string_view line, THexRecord& record);
+
+// EncodeRecordLine from gHexRecord into gHexLine.
 bool EncodeHexRecord();
 
-// Parses gHexLine into gHexRecord. True only for a well-formed line of upper-case
-// hex digits, exactly 2n + 11 characters, with a correct checksum; after false
-// gHexRecord is not to be relied on.
+// DecodeRecordLine from gHexLine into gHexRecord.
 bool DecodeHexRecord();
 
 // Two's complement (mod 256) of the sum of the `pairCount` bytes written as hex
