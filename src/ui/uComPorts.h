@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The serial ports of USB serial adapters, for the port box and for the
+// command line's choice of a port. One backend per operating system
+// (uComPortsUdev.cpp, uComPortsWin32.cpp).
+namespace orv {
+
+struct TSerialPortInfo {
+  std::string name;         // what the user types and OpenComPort takes: /dev/ttyUSB0, COM3
+  std::string description;  // the adapter as the system knows it; may be empty
+};
+
+// Replaces the content of `list` by the ports of the USB serial adapters now
+// attached, in the order the system lists them (not sorted). Empty when the
+// system offers no list; never fails.
+void ListComPorts(std::vector<TSerialPortInfo>& list);
+
+}  // namespace orv

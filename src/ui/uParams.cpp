@@ -1,0 +1,44 @@
+#include "uParams.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace orv {
+namespace {
+
+constexpr std::size_t kMaxValueLength = 1000;
+
+// Only A-Z fold: the comparison must not depend on the locale.
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithFolded(std::string_view text, std::string_view prefix) {
+  return std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
+}
+
+TArgs& StoredArgs() {
+  static TArgs args;
+  return args;
+}
+
+}  // namespace
+
+void SetCommandLine(int argc, const char* const* argv) { StoredArgs().assign(argv, argv + argc); }
+
+const TArgs& CommandLine() { return StoredArgs(); }
+
+std::string GetParamValue(const TArgs& args, std::string_view prefix, std::string_view def) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg.size() > prefix.size() && StartsWithFolded(arg, prefix)) {
+      return std::string(arg.substr(prefix.size(), kMaxValueLength));
+    }
+  }
+  return std::string(def);
+}
+
+std::string GetParamValue(std::string_view prefix, std::string_view def) {
+  return GetParamValue(CommandLine(), prefix, def);
+}
+
+}  // namespace orv

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+// Service mode: the user level that adds "Read info only", the report window
+// and the options that relax single checks. The current user switches it on
+// by setting "intern" to the service code; an administrator may replace the
+// service code system-wide. One backend per operating system
+// (uServiceModeXdg.cpp, uServiceModeWin32.cpp).
+namespace orv {
+
+// The service code the build was configured with (ORV_SERVICE_CODE).
+inline constexpr std::int64_t kDefaultServiceCode = ORV_SERVICE_CODE;
+
+// True when the user's setting "intern" exists, is an integer and equals the
+// service code. Anything missing or malformed gives false, silently. Reads the
+// settings each time; nothing is written.
+bool IsServiceMode();
+
+}  // namespace orv

@@ -1,0 +1,30 @@
+#pragma once
+#include <atomic>
+
+#include "uParams.h"
+
+// The option settings chosen at start from the mode and the command line. The
+// check flags they relax (gCheckClass, gCheckModel, gCheckUpdateId) belong to
+// the engine (uOptions.h); this unit sets them.
+namespace orv {
+
+// 0 normal mode, 1 service mode, 2 service mode with file support ("File"
+// button and "File version" entry).
+extern std::atomic<int> gFileMode;
+// Option "mf:+": the logger's memory is cleared with the update (status "F"
+// and the question of the Update button).
+extern std::atomic<bool> gClearMemory;
+
+// Looks up the options in `args` (argument 0 is the program and is not
+// searched) and writes gFileMode, gClearMemory, gCheckClass, gCheckModel and
+// gCheckUpdateId. Every one of them is written, so a second call starts again
+// from the initial values. In normal mode only "mf:" is looked up; "cc:-",
+// "cf:-", "ci:-" and "f:+" need service mode.
+//
+// Returns true when "cp:-" was given in service mode. That option is accepted
+// but changes nothing: the platform must always match, because it decides the
+// memory map the update reads and the image that fits the hardware. The caller
+// may tell the user so.
+bool ApplyStartOptions(bool serviceMode, const TArgs& args);
+
+}  // namespace orv

@@ -1,0 +1,53 @@
+#include "uUdev.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ranges>
+
+namespace orv {
+namespace {
+
+bool IsUsbBusName(std::string_view name) {
+  constexpr std::string_view kBus = "usb";
+  return name.size() > kBus.size() && name.starts_with(kBus) &&
+         std::ranges::all_of(name.substr(kBus.size()), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+bool IsAdapterPort(const TUdevDevice& device) {
+  return device.subsystem == "tty" && !device.devNode.empty() && IsBelowUsb(device.devPath);
+}
+
+// "FTDI FT232R USB UART, serial A50285BI, USB 0403:6001", leaving out what is unknown.
+std::string Describe(const TUdevDevice& device) {
+  std::string text = device.manufacturer;
+  const auto append = [&text](std::string_view separator, std::string_view part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += separator;
+    text += part;
+  };
+  append(" ", device.product);
+  if (!device.serial.empty()) append(", ", "serial " + device.serial);
+  if (!device.vendorId.empty()) append(", ", "USB " + device.vendorId + ":" + device.productId);
+  return text;
+}
+
+}  // namespace
+
+bool IsBelowUsb(std::string_view devPath) {
+  return std::ranges::any_of(devPath | std::views::split('/'),
+                             [](auto part) { return IsUsbBusName(std::string_view(part.begin(), part.end())); });
+}
+
+std::vector<TSerialPortInfo> SelectSerialAdapters(const std::vector<TUdevDevice>& devices) {
+  std::vector<TSerialPortInfo> ports;
+  for (const auto& device : devices) {
+    if (IsAdapterPort(device)) ports.push_back({device.devNode, Describe(device)});
+  }
+  return ports;
+}
+
+bool IsPortChange(const TUdevEvent& event) {
+  return (event.action == "add" || event.action == "remove") && IsAdapterPort(event.device);
+}
+
+}  // namespace orv

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uComPorts.h"
+
+// The decisions of the udev backend, over plain records of what udev reports,
+// so that they hold without hardware.
+namespace orv {
+
+// A device as udev reports it; the adapter fields are those of the USB device
+// above it and empty where there is none (or it is already gone).
+struct TUdevDevice {
+  std::string subsystem;  // "tty"
+  std::string devPath;    // below /sys: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0/tty/ttyUSB0
+  std::string devNode;    // /dev/ttyUSB0; empty for a device without a node
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+  std::string vendorId;   // four hex digits, as in sysfs
+  std::string productId;
+};
+
+// A hot-plug event: udev's action ("add", "remove", "change", "bind" ...) and
+// the device it concerns.
+struct TUdevEvent {
+  std::string action;
+  TUdevDevice device;
+};
+
+// True when `devPath` runs through a USB device, that is below a USB bus
+// ("usb1", "usb2" ... is the kernel's name of each bus's root hub). Decided on
+// the path alone, because on removal the parents are already gone from sysfs.
+bool IsBelowUsb(std::string_view devPath);
+
+// The tty devices with a node that sit below a USB device (ttyUSB*, ttyACM*),
+// in the order given, named by their node and described by their adapter.
+std::vector<TSerialPortInfo> SelectSerialAdapters(const std::vector<TUdevDevice>& devices);
+
+// True when a port that SelectSerialAdapters lists came or went.
+bool IsPortChange(const TUdevEvent& event);
+
+}  // namespace orv
