@@ -1,0 +1,79 @@
+#pragma once
+// What a virtual logger is told to be (its settings and faults) and what it
+// shows of itself (mode, counters of what it received, its flash).
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace orv::sim {
+
+// Every setting and fault of one virtual logger. The defaults make a healthy
+// Orv7WD with firmware 1.52 running its application.
+//
+// Block numbers N of the faults count the data blocks received since the
+// logger last entered BL3 (by the entry command, or at start with startInBl3),
+// from 0. A repeated update run to a logger that stayed in BL3 goes on
+// counting, so a fault at block N strikes once.
+struct TVirtualLoggerConfig {
+  // The healthy logger.
+  std::uint16_t appClass = 0x6617;    // class its application answers identify with
+  std::uint16_t appVersion = 0x0134;  // high byte major, low byte minor: 1.52
+  bool startInBl3 = false;            // start in BL3 instead of the application
+  std::uint16_t platform = 15;        // a code the tables do not know is the "unknown platform" fault
+  std::uint16_t print = 19;
+  std::uint16_t infoWord = 0;
+  std::uint16_t updateClass = 0x6617;  // stored in the block that the platform's memory map names
+  std::uint16_t updateId = 0xFFFE;     // any other value is the "other update id" fault
+  // Class of the application booted from the programmed image; another value
+  // than the image's is the "other class after restart" fault.
+  std::uint16_t restartClass = 0x6617;
+
+  // Faults on the line, for every answer (frames and lines alike).
+  double dropProbability = 0;     // each answer byte is lost with this chance
+  double corruptProbability = 0;  // each byte not lost is changed with this chance
+  double noiseProbability = 0;    // chance that random bytes go out before an answer
+  std::uint32_t noiseBytes = 3;   // how many random bytes make that noise
+
+  // Faults of the logger.
+  std::optional<std::uint32_t> wrongEchoAtBlock;  // echo of block N: valid checksum, other data
+  std::optional<std::uint32_t> silentFromBlock;   // no answer from block N on, ever (power loss)
+  bool silentFromStart = false;                   // no answer at all (unplugged)
+  bool ignoreBootloaderEntry = false;             // the application stays on the entry command
+  std::chrono::milliseconds answerDelay{0};       // before every answer
+
+  std::uint64_t seed = 1;  // of every random choice: the same seed and input give the same faults
+  // Line rate for pacing: each character takes 10 bits of line time in both
+  // directions. 0 leaves the line unpaced.
+  std::uint32_t baud = 0;
+};
+
+enum class TLoggerMode { Application, Bl3 };
+
+// Counts of the messages received, by what they are, in whatever mode the
+// logger was: a count says that the message reached the logger, not that it
+// was answered.
+struct TLoggerCounters {
+  int blankFrames = 0;
+  int identifyFrames = 0;
+  int entryFramesRightGuard = 0;
+  int entryFramesWrongGuard = 0;
+  int infoRequests = 0;
+  int memoryReads = 0;
+  std::vector<std::uint16_t> memoryReadBlocks;  // in the order asked
+  int programmingStarts = 0;
+  int dataBlocks = 0;
+  int applicationStarts = 0;
+
+  bool operator==(const TLoggerCounters&) const = default;
+};
+
+// The programmed flash: block number (block n holds the byte addresses
+// n x 64 to n x 64 + 63) to its 64 bytes. Blocks never written are absent.
+inline constexpr std::size_t kBlockSize = 64;
+using TFlashBlock = std::array<std::uint8_t, kBlockSize>;
+using TFlash = std::map<std::uint16_t, TFlashBlock>;
+
+}  // namespace orv::sim

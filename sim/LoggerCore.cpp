@@ -1,0 +1,187 @@
+#include "LoggerCore.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "CommandFrame.h"
+#include "Crc8.h"
+#include "uVersion.h"
+
+namespace orv::sim {
+namespace {
+
+constexpr std::uint16_t kBl3Class = 0xC802;
+constexpr std::uint16_t kBl3Version = 0x0300;  // what BL3 reports as its version: 3.0
+
+// Bootloader commands: type-5 records with one data byte, the command code.
+constexpr std::uint8_t kCommandRecord = 5;
+constexpr std::uint8_t kDataRecord = 0;
+constexpr std::uint8_t kInfoRequest = 0x20;
+constexpr std::uint8_t kMemoryRead = 0x30;
+constexpr std::uint8_t kProgrammingStart = 0x31;
+constexpr std::uint8_t kApplicationStart = 0x33;
+
+// The block with the interrupt vectors: without it the bootloader has no
+// application to start.
+constexpr std::uint16_t kVectorBlock = 0x03DF;
+
+// Unprogrammed flash reads as all ones.
+constexpr std::uint8_t kErased = 0xFF;
+
+std::uint8_t High(std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); }
+std::uint8_t Low(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
+
+std::string IdentifyAnswer(std::uint16_t deviceClass, std::uint16_t version) {
+  std::array<std::uint8_t, kFrameSize> frame{0x80 | kCmdIdentify, 0,           High(deviceClass), Low(deviceClass),
+                                             High(version),       Low(version), 0,                 0};
+  frame[kFrameSize - 1] = Crc8(frame.data(), kFrameSize - 1);
+  return std::string(frame.begin(), frame.end());
+}
+
+// A type-0 answer record at `address` carrying `data`.
+std::string AnswerLine(std::uint16_t address, std::span<const std::uint8_t> data) {
+  THexRecord record{};
+  record[kRecLength] = static_cast<std::uint8_t>(data.size());
+  record[kRecAddrHigh] = High(address);
+  record[kRecAddrLow] = Low(address);
+  record[kRecType] = kDataRecord;
+  std::copy(data.begin(), data.end(), record.begin() + kRecData);
+  std::string line;
+  EncodeRecordLine(record, line);
+  return line;
+}
+
+}  // namespace
+
+TLoggerCore::TLoggerCore(const TVirtualLoggerConfig& config)
+    : FConfig(config),
+      FMode(config.startInBl3 ? TLoggerMode::Bl3 : TLoggerMode::Application),
+      FAppClass(config.appClass),
+      FSilent(config.silentFromStart) {}
+
+std::string TLoggerCore::Handle(std::string_view message) {
+  if (message.empty()) return {};
+  return message[0] == ':' ? HandleLine(message) : HandleFrame(message);
+}
+
+std::string TLoggerCore::HandleFrame(std::string_view frame) {
+  if (frame.size() != kFrameSize) return {};
+  const auto byte = [&](int i) { return static_cast<std::uint8_t>(frame[i]); };
+  if (std::all_of(frame.begin(), frame.end(), [](char c) { return c == 0; })) {
+    ++FCounters.blankFrames;
+    return {};
+  }
+  if (byte(0) == (0x80 | kCmdIdentify)) {
+    ++FCounters.identifyFrames;
+    if (FSilent) return {};
+    return FMode == TLoggerMode::Bl3 ? IdentifyAnswer(kBl3Class, kBl3Version)
+                                     : IdentifyAnswer(FAppClass, FConfig.appVersion);
+  }
+  if (byte(0) == (0x80 | kCmdBootloaderEntry)) {
+    // The application checks the guard before it leaves for its bootloader.
+    const bool rightGuard = byte(3) == kBootGuardFirst && byte(4) == kBootGuardSecond;
+    ++(rightGuard ? FCounters.entryFramesRightGuard : FCounters.entryFramesWrongGuard);
+    if (!FSilent && rightGuard && FMode == TLoggerMode::Application && !FConfig.ignoreBootloaderEntry) EnterBl3();
+  }
+  return {};
+}
+
+std::string TLoggerCore::HandleLine(std::string_view line) {
+  THexRecord record{};
+  if (!DecodeRecordLine(line, record)) return {};
+  const std::uint16_t address = MakeWord(record[kRecAddrHigh], record[kRecAddrLow]);
+  const std::uint8_t type = record[kRecType];
+  const std::uint8_t length = record[kRecLength];
+  if (type == kCommandRecord && length == 1) return HandleCommand(record[kRecData], address);
+  if (type == kDataRecord && length == kBlockSize) return HandleDataBlock(address, record, line);
+  return {};
+}
+
+std::string TLoggerCore::HandleCommand(std::uint8_t code, std::uint16_t address) {
+  switch (code) {
+    case kInfoRequest:
+      ++FCounters.infoRequests;
+      return Bl3Answers() ? InfoAnswer() : std::string();
+    case kMemoryRead:
+      ++FCounters.memoryReads;
+      FCounters.memoryReadBlocks.push_back(address);
+      return Bl3Answers() ? MemoryReadAnswer(address) : std::string();
+    case kProgrammingStart: {
+      ++FCounters.programmingStarts;
+      if (!Bl3Answers()) return {};
+      // The bootloader erases the application's flash before it is written anew.
+      FFlash.clear();
+      const std::uint8_t ready[] = {0};
+      return AnswerLine(0, ready);
+    }
+    case kApplicationStart:
+      ++FCounters.applicationStarts;
+      // No answer. Without a vector block there is no application to start.
+      if (Bl3Answers() && FFlash.contains(kVectorBlock)) {
+        FMode = TLoggerMode::Application;
+        FAppClass = FConfig.restartClass;
+      }
+      return {};
+    default:
+      return {};
+  }
+}
+
+std::string TLoggerCore::HandleDataBlock(std::uint16_t block, const THexRecord& record, std::string_view line) {
+  ++FCounters.dataBlocks;
+  if (!Bl3Answers()) return {};
+  const std::uint32_t index = FBlocksInBl3++;
+  if (FConfig.silentFromBlock && index >= *FConfig.silentFromBlock) {
+    FSilent = true;
+    return {};
+  }
+  TFlashBlock& flash = FFlash[block];
+  std::copy_n(record.begin() + kRecData, kBlockSize, flash.begin());
+  if (FConfig.wrongEchoAtBlock && index == *FConfig.wrongEchoAtBlock) {
+    // The write went wrong: the flash, and the echo read back from it, differ
+    // from what was sent in one bit.
+    flash[0] ^= 0x01;
+    return AnswerLine(block, flash);
+  }
+  return std::string(line);
+}
+
+bool TLoggerCore::Bl3Answers() const { return !FSilent && FMode == TLoggerMode::Bl3; }
+
+void TLoggerCore::EnterBl3() {
+  FMode = TLoggerMode::Bl3;
+  FBlocksInBl3 = 0;
+}
+
+// The block that holds the update class and update id: the first block of
+// region 0 of the platform's memory map; platform 14 shares the map of 15.
+std::uint16_t TLoggerCore::UpdateInfoBlock() const {
+  TPlatformMemoryMap map;
+  GetPlatformMemoryMap(FConfig.platform == 14 ? 15 : FConfig.platform, map);
+  return static_cast<std::uint16_t>(map.regions[0].first / static_cast<std::int32_t>(kBlockSize));
+}
+
+std::string TLoggerCore::InfoAnswer() const {
+  // Big-endian, unlike the memory read answer.
+  const std::uint8_t data[] = {High(FConfig.platform), Low(FConfig.platform), High(FConfig.print),
+                               Low(FConfig.print),    High(FConfig.infoWord), Low(FConfig.infoWord)};
+  return AnswerLine(0, data);
+}
+
+std::string TLoggerCore::MemoryReadAnswer(std::uint16_t block) const {
+  TFlashBlock data;
+  data.fill(kErased);
+  if (block == UpdateInfoBlock()) {
+    // Little-endian, unlike the info answer.
+    data[0] = Low(FConfig.updateClass);
+    data[1] = High(FConfig.updateClass);
+    data[2] = Low(FConfig.updateId);
+    data[3] = High(FConfig.updateId);
+  } else if (const auto it = FFlash.find(block); it != FFlash.end()) {
+    data = it->second;
+  }
+  return AnswerLine(block, data);
+}
+
+}  // namespace orv::sim

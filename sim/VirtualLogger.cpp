@@ -1,0 +1,219 @@
+#include "VirtualLogger.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "AnswerFaults.h"
+#include "LineClock.h"
+#include "MessageFramer.h"
+
+namespace orv::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A message that stays unfinished this long after its last byte is dropped,
+// so that the next one is read from its first byte.
+constexpr auto kResyncSilence = std::chrono::milliseconds(50);
+
+// While no one has the port side open the master reports a hang-up at once
+// and keeps doing so; the logger looks again after this pause.
+constexpr auto kHangUpPause = std::chrono::milliseconds(5);
+
+// Waits until `fd` reports one of `events`, the stop event is signalled, or
+// `deadline` passes (none: no limit). Returns the port's poll events, 0 when
+// the deadline passed, or nothing when the logger is to stop.
+std::optional<short> Wait(int stopEvent, int fd, short events, std::optional<Clock::time_point> deadline) {
+  for (;;) {
+    pollfd fds[2] = {{stopEvent, POLLIN, 0}, {fd, events, 0}};  // fd -1 is not watched
+    timespec limit{};
+    if (deadline) {
+      const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      limit.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+      limit.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    }
+    const int ready = ppoll(fds, 2, deadline ? &limit : nullptr, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || fds[0].revents != 0) return std::nullopt;
+    return fds[1].revents;
+  }
+}
+
+// Lines as text, frames and anything unprintable as hex bytes.
+std::string Printable(std::string_view bytes) {
+  const bool text = !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > ' ' && c < 0x7F; });
+  if (text) return std::string(bytes);
+  std::string hex;
+  for (char c : bytes) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X ", static_cast<unsigned char>(c));
+    hex += pair;
+  }
+  if (!hex.empty()) hex.pop_back();
+  return hex;
+}
+
+const char* ModeName(TLoggerMode mode) { return mode == TLoggerMode::Bl3 ? "BL3" : "application"; }
+
+}  // namespace
+
+TVirtualLogger::TVirtualLogger(const TVirtualLoggerConfig& config, TTrace trace)
+    : FConfig(config), FTrace(std::move(trace)), FCore(config) {
+  termios raw{};
+  cfmakeraw(&raw);
+  int slave = -1;
+  if (openpty(&FMaster, &slave, nullptr, &raw, nullptr) != 0)
+    throw std::system_error(errno, std::generic_category(), "openpty");
+  // Only the updater keeps the port side open; the logger serves the master.
+  close(slave);
+  char name[PATH_MAX];
+  const int nameError = ptsname_r(FMaster, name, sizeof name);
+  FStopEvent = eventfd(0, EFD_CLOEXEC);
+  const int flags = fcntl(FMaster, F_GETFL);
+  if (nameError != 0 || FStopEvent < 0 || flags < 0 || fcntl(FMaster, F_SETFL, flags | O_NONBLOCK) != 0 ||
+      fcntl(FMaster, F_SETFD, FD_CLOEXEC) != 0) {
+    const int error = nameError != 0 ? nameError : errno;
+    if (FStopEvent >= 0) close(FStopEvent);
+    close(FMaster);
+    throw std::system_error(error, std::generic_category(), "pseudo-terminal set-up");
+  }
+  FPortPath = name;
+  FThread = std::thread(&TVirtualLogger::Serve, this);
+}
+
+TVirtualLogger::~TVirtualLogger() {
+  const std::uint64_t stop = 1;
+  [[maybe_unused]] const ssize_t written = write(FStopEvent, &stop, sizeof stop);
+  FThread.join();
+  close(FStopEvent);
+  close(FMaster);
+}
+
+TLoggerMode TVirtualLogger::Mode() const {
+  std::lock_guard lock(FMutex);
+  return FCore.Mode();
+}
+
+TLoggerCounters TVirtualLogger::Counters() const {
+  std::lock_guard lock(FMutex);
+  return FCore.Counters();
+}
+
+TFlash TVirtualLogger::Flash() const {
+  std::lock_guard lock(FMutex);
+  return FCore.Flash();
+}
+
+void TVirtualLogger::Serve() {
+  TMessageFramer framer;
+  TAnswerFaults faults(FConfig);
+  TLineClock rxClock(FConfig.baud);
+  TLineClock txClock(FConfig.baud);
+  Clock::time_point lastArrival{};  // when the last byte received had passed the line
+  bool heard = false;               // something was received since the port side last closed
+  std::vector<std::string> messages;
+  for (;;) {
+    std::optional<Clock::time_point> resync;
+    if (framer.HasPartial()) resync = lastArrival + kResyncSilence;
+    const std::optional<short> events = Wait(FStopEvent, FMaster, POLLIN, resync);
+    if (!events) return;
+    if (*events == 0) {
+      Trace("silence: unfinished message dropped");
+      framer.DropPartial();
+      continue;
+    }
+    if (*events & POLLIN) {
+      std::uint8_t buffer[256];
+      const ssize_t count = read(FMaster, buffer, sizeof buffer);
+      if (count > 0) {
+        heard = true;
+        const Clock::time_point readAt = Clock::now();
+        for (ssize_t i = 0; i < count; ++i) {
+          lastArrival = rxClock.Pass(readAt);
+          framer.Push(buffer[i], messages);
+          for (const std::string& message : messages)
+            if (!SleepUntil(lastArrival) || !Answer(message, faults, txClock)) return;
+          messages.clear();
+        }
+        continue;
+      }
+      if (count < 0 && errno == EAGAIN) continue;
+    }
+    // No one has the port side open (the updater closes it after every run):
+    // what was under way is lost, the logger itself stays as it is.
+    if (heard) Trace("port side closed");
+    heard = false;
+    framer.DropPartial();
+    if (!SleepUntil(Clock::now() + kHangUpPause)) return;
+  }
+}
+
+bool TVirtualLogger::Answer(const std::string& message, TAnswerFaults& faults, TLineClock& txClock) {
+  std::string answer;
+  TLoggerMode before{};
+  TLoggerMode after{};
+  {
+    std::lock_guard lock(FMutex);
+    before = FCore.Mode();
+    answer = FCore.Handle(message);
+    after = FCore.Mode();
+  }
+  Trace("<- " + Printable(message));
+  if (after != before) Trace(std::string("now in ") + ModeName(after));
+  if (answer.empty()) return true;
+  if (!SleepUntil(Clock::now() + FConfig.answerDelay)) return false;
+  const std::string wire = faults.Apply(answer);
+  Trace("-> " + Printable(wire));
+  return Transmit(wire, txClock);
+}
+
+// Each character goes out when the one before it has passed the line; all
+// whose time has come go out in one write.
+bool TVirtualLogger::Transmit(const std::string& bytes, TLineClock& txClock) {
+  const Clock::time_point ready = Clock::now();
+  std::vector<Clock::time_point> due(bytes.size());
+  for (auto& time : due) time = txClock.Pass(ready);
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    if (!SleepUntil(due[sent])) return false;
+    const Clock::time_point now = Clock::now();
+    std::size_t end = sent + 1;
+    while (end < bytes.size() && due[end] <= now) ++end;
+    const ssize_t written = write(FMaster, bytes.data() + sent, end - sent);
+    if (written > 0) {
+      sent += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EAGAIN) {
+      const std::optional<short> events = Wait(FStopEvent, FMaster, POLLOUT, std::nullopt);
+      if (!events) return false;
+      if (*events & POLLOUT) continue;
+    }
+    return true;  // the port side went away: the rest is lost, as on a pulled cable
+  }
+  return true;
+}
+
+bool TVirtualLogger::SleepUntil(Clock::time_point deadline) const {
+  return Wait(FStopEvent, -1, 0, deadline).has_value();
+}
+
+void TVirtualLogger::Trace(const std::string& text) const {
+  if (FTrace) FTrace(text);
+}
+
+}  // namespace orv::sim
