@@ -1,0 +1,85 @@
+// Windows backend of the port list and the device-change test: the registry's
+// list of serial devices and the WM_DEVICECHANGE broadcast.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <dbt.h>
+
+#include <string>
+#include <string_view>
+
+#include "uComPorts.h"
+#include "uDeviceChangeWin32.h"
+
+namespace orv {
+namespace {
+
+// The device name of a virtual COM port of a USB serial adapter begins so;
+// the registry may write it in any case.
+bool IsVirtualComPort(std::wstring_view deviceName) {
+  constexpr std::wstring_view kVcp = L"\\device\\vcp";
+  if (deviceName.size() < kVcp.size()) return false;
+  for (std::size_t i = 0; i < kVcp.size(); ++i) {
+    const wchar_t c = deviceName[i];
+    if ((c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) != kVcp[i]) return false;
+  }
+  return true;
+}
+
+// The port name in the code page that the rest of the program (and OpenComPort) uses.
+std::string Narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
+  return narrow;
+}
+
+// The REG_SZ data up to its terminating null, which the registry does not promise.
+std::wstring_view StringData(const std::wstring& buffer, DWORD bytes) {
+  const std::wstring_view data(buffer.data(), bytes / sizeof(wchar_t));
+  return data.substr(0, data.find(L'\0'));
+}
+
+}  // namespace
+
+void ListComPorts(std::vector<TSerialPortInfo>& list) {
+  list.clear();
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"hardware\\devicemap\\serialcomm", 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  DWORD maxNameLength = 0;
+  DWORD maxDataBytes = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxNameLength,
+                       &maxDataBytes, nullptr, nullptr) == ERROR_SUCCESS) {
+    std::wstring name(maxNameLength + 1, L'\0');
+    std::wstring data(maxDataBytes / sizeof(wchar_t) + 1, L'\0');
+    // The registry's order; the list is not sorted.
+    for (DWORD index = 0;; ++index) {
+      DWORD nameLength = static_cast<DWORD>(name.size());
+      DWORD dataBytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+      DWORD type = 0;
+      const LONG result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type,
+                                        reinterpret_cast<BYTE*>(data.data()), &dataBytes);
+      // A value that grew since the query is skipped; any other failure ends the list.
+      if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) break;
+      const std::wstring_view deviceName(name.data(), nameLength);
+      if (result == ERROR_SUCCESS && type == REG_SZ && IsVirtualComPort(deviceName)) {
+        list.push_back({Narrow(StringData(data, dataBytes)), Narrow(deviceName)});
+      }
+    }
+  }
+  RegCloseKey(key);
+}
+
+bool IsPortChange(std::uintptr_t wParam, std::intptr_t lParam) {
+  if (wParam != DBT_DEVICEARRIVAL && wParam != DBT_DEVICEREMOVECOMPLETE) return false;
+  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+  return header != nullptr && header->dbch_devicetype == DBT_DEVTYP_PORT;
+}
+
+}  // namespace orv
