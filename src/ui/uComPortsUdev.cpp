@@ -22,8 +22,10 @@ using TUdevPtr = std::unique_ptr<T, TUdevUnref>;
 std::string Text(const char* value) { return value != nullptr ? value : ""; }
 
 TUdevDevice ReadDevice(udev_device* device) {
-  TUdevDevice record{Text(udev_device_get_subsystem(device)), Text(udev_device_get_devpath(device)),
-                     Text(udev_device_get_devnode(device)), {}, {}, {}, {}, {}};
+  TUdevDevice record;
+  record.subsystem = Text(udev_device_get_subsystem(device));
+  record.devPath = Text(udev_device_get_devpath(device));
+  record.devNode = Text(udev_device_get_devnode(device));
   // Owned by `device`; not to be unreferenced here.
   if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
     record.manufacturer = Text(udev_device_get_sysattr_value(usb, "manufacturer"));

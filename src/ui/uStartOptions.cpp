@@ -19,10 +19,9 @@ bool ApplyStartOptions(bool serviceMode, const TArgs& args) {
   gCheckUpdateId = !(serviceMode && IsOff(args, "ci:"));
   const bool platformCheckOffGiven = serviceMode && IsOff(args, "cp:");
 
-  // "+" sets and "-" clears; one lookup serves both, as both would find the
+  // "+" sets and "-" clears: one lookup serves both, as both would find the
   // same first matching argument.
-  const std::string clearMemory = GetParamValue(args, "mf:", "");
-  gClearMemory = clearMemory == "+";
+  gClearMemory = GetParamValue(args, "mf:", "") == "+";
 
   gFileMode = !serviceMode ? 0 : GetParamValue(args, "f:", "-") == "+" ? 2 : 1;
   return platformCheckOffGiven;

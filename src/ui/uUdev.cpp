@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ranges>
+#include <string_view>
 
 namespace orv {
 namespace {
@@ -11,6 +12,12 @@ bool IsUsbBusName(std::string_view name) {
   constexpr std::string_view kBus = "usb";
   return name.size() > kBus.size() && name.starts_with(kBus) &&
          std::ranges::all_of(name.substr(kBus.size()), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// Every USB device sits below a bus, which the kernel names "usb1", "usb2" ...
+bool IsBelowUsb(std::string_view devPath) {
+  return std::ranges::any_of(devPath | std::views::split('/'),
+                             [](auto part) { return IsUsbBusName(std::string_view(part.begin(), part.end())); });
 }
 
 bool IsAdapterPort(const TUdevDevice& device) {
@@ -32,11 +39,6 @@ std::string Describe(const TUdevDevice& device) {
 }
 
 }  // namespace
-
-bool IsBelowUsb(std::string_view devPath) {
-  return std::ranges::any_of(devPath | std::views::split('/'),
-                             [](auto part) { return IsUsbBusName(std::string_view(part.begin(), part.end())); });
-}
 
 std::vector<TSerialPortInfo> SelectSerialAdapters(const std::vector<TUdevDevice>& devices) {
   std::vector<TSerialPortInfo> ports;

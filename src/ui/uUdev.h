@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "uComPorts.h"
@@ -29,13 +28,10 @@ struct TUdevEvent {
   TUdevDevice device;
 };
 
-// True when `devPath` runs through a USB device, that is below a USB bus
-// ("usb1", "usb2" ... is the kernel's name of each bus's root hub). Decided on
-// the path alone, because on removal the parents are already gone from sysfs.
-bool IsBelowUsb(std::string_view devPath);
-
-// The tty devices with a node that sit below a USB device (ttyUSB*, ttyACM*),
-// in the order given, named by their node and described by their adapter.
+// The tty devices with a node whose path runs through a USB device (ttyUSB*,
+// ttyACM*), in the order given, named by their node and described by their
+// adapter. The path alone decides, because on removal the USB device is
+// already gone from sysfs.
 std::vector<TSerialPortInfo> SelectSerialAdapters(const std::vector<TUdevDevice>& devices);
 
 // True when a port that SelectSerialAdapters lists came or went.
