@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HexRecord.h"
@@ -158,6 +160,23 @@ TEST_F(ImageSources, HeaderOnlyFileHasNoBody) {
   ReadFirmware(input, gFileHeader, gFileLines);
   EXPECT_TRUE(gFileLines.empty());
   EXPECT_EQ(GetImageLastLine(0), -1);
+}
+
+// Text that can be read once but not rewound, like a pipe.
+class TOneWayBuffer : public std::streambuf {
+ public:
+  explicit TOneWayBuffer(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST_F(ImageSources, BodyThatCannotBeReadAgainIsAnErrorNotAnEmptyBody) {
+  TOneWayBuffer buffer(kHeaderText + ":00000001FF\r\n");
+  std::istream input(&buffer);
+  EXPECT_THROW(ReadFirmware(input, gFileHeader, gFileLines), EInOutError);
 }
 
 class FirmwareFile : public ImageSources {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "TextLines.h"
 #include "uFW_Orv7WD_V1_52_PF15_PR19_BL3_0.h"

@@ -1,6 +1,7 @@
 #include "uVersion.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "TextLines.h"
@@ -20,20 +21,23 @@ namespace {
 
 // Decimal text to a signed 32-bit integer: spaces before the number, an
 // optional sign, then digits to the end of the text and nothing else.
+[[noreturn]] void RaiseNotAnInteger(std::string_view text) {
+  throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
+
 std::int32_t StrToInt(std::string_view text) {
-  const EConvertError invalid("'" + std::string(text) + "' is not a valid integer value");
   std::size_t pos = 0;
   while (pos < text.size() && text[pos] == ' ') ++pos;
   const bool negative = pos < text.size() && text[pos] == '-';
   if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) ++pos;
-  if (pos == text.size()) throw invalid;
+  if (pos == text.size()) RaiseNotAnInteger(text);
   // -2147483648 is in range, 2147483648 is not.
   const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
   std::int64_t magnitude = 0;
   for (; pos < text.size(); ++pos) {
-    if (text[pos] < '0' || text[pos] > '9') throw invalid;
+    if (text[pos] < '0' || text[pos] > '9') RaiseNotAnInteger(text);
     magnitude = magnitude * 10 + (text[pos] - '0');
-    if (magnitude > limit) throw invalid;
+    if (magnitude > limit) RaiseNotAnInteger(text);
   }
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
