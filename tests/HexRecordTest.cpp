@@ -120,6 +120,10 @@ TEST(HexLineChecksum, ZeroForPairsThatIncludeTheirChecksum) {
   EXPECT_NE(HexLineChecksum("0100000520DB", 6), 0);
   // Fewer characters than pairs asked for reads nothing beyond the text.
   EXPECT_EQ(HexLineChecksum("01", 6), 0xFF);
+  // A digit garbled into a non-digit is never taken for a consistent record,
+  // even where counting it as 0 would leave the sum intact.
+  EXPECT_NE(HexLineChecksum("x100000531C9", 6), 0);
+  EXPECT_NE(HexLineChecksum("0100000531C9", 7), 0);
 }
 
 TEST(MakeWord, HighByteFirst) {

@@ -35,15 +35,21 @@ bool ReadHexPair(std::string_view text, std::size_t pos, std::uint8_t& byte) {
 
 std::uint8_t HexLineChecksum(std::string_view text, int pairCount) {
   std::uint8_t sum = 0;
+  bool allHex = true;
   for (int i = 0; i < pairCount; ++i) {
     std::uint8_t high = 0;
     std::uint8_t low = 0;
     const std::size_t pos = 2 * static_cast<std::size_t>(i);
-    if (pos < text.size()) HexDigitToNibble(text[pos], high);
-    if (pos + 1 < text.size()) HexDigitToNibble(text[pos + 1], low);
+    const bool pairIsHex =
+        pos + 1 < text.size() && HexDigitToNibble(text[pos], high) && HexDigitToNibble(text[pos + 1], low);
+    allHex = allHex && pairIsHex;
     sum = static_cast<std::uint8_t>(sum + high * 16 + low);
   }
-  return static_cast<std::uint8_t>(-sum);
+  const auto checksum = static_cast<std::uint8_t>(-sum);
+  // A damaged character must never pass for a consistent record: a digit
+  // garbled into a non-digit would otherwise count as 0 and could leave the
+  // sum intact.
+  return allHex || checksum != 0 ? checksum : 1;
 }
 
 bool EncodeRecordLine(std::span<const std::uint8_t> record, std::string& line) {

@@ -54,8 +54,8 @@ bool DecodeHexRecord();
 
 // Two's complement (mod 256) of the sum of the `pairCount` bytes written as hex
 // pairs from the start of `text`; 0 for pairs that include their own checksum.
-// A character that is not a hex digit, or one missing at the end of `text`,
-// counts as 0.
+// Characters that are not hex digits, or are missing at the end of `text`,
+// count as 0, but never make the result 0.
 std::uint8_t HexLineChecksum(std::string_view text, int pairCount);
 
 // '0'-'9' -> 0-9, 'A'-'F' -> 10-15, true; anything else (lower case included)

@@ -1,0 +1,117 @@
+#include "CliOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace orv {
+
+const char* const kCliUsage =
+    R"(Usage: orv7-update [options] [PORT] [cc:- cf:- ci:- cp:- mf:+ mf:- f:+]
+
+Updates the firmware of an Orv7WD data logger connected through a USB serial
+adapter. PORT is the serial port (/dev/ttyUSB0, ttyUSB0, or the path that
+orv7-sim prints); without it the first USB serial adapter is used.
+
+Standard output is the report, one time-stamped line per step. Questions and
+message texts go to standard error. Ctrl-C cancels the run at its next
+transfer; a second Ctrl-C ends the program at once.
+
+Options:
+  -y, --yes             answer Yes to the question before an update
+      --max-repeats N   repeat a failed run at most N times (default: no limit)
+      --images          list the firmware images this program can write
+      --list-ports      list the USB serial adapters
+      --json            one JSON object per notification instead of report lines
+  -h, --help            show this text
+      --version         show the program's version
+Service mode only:
+      --file FILE       update from a firmware file (needs f:+)
+      --file-version FILE
+                        show a firmware file's version (needs f:+)
+      --info-only       read the logger's update information, program nothing
+  cc:-  the image's class need not equal the logger's update class
+  cf:-  switch a logger of another model to its bootloader as well
+  ci:-  do not check the logger's update id
+  f:+   enable firmware files
+Every mode:
+  mf:+  this update clears the measurements (asks before it starts)
+
+Exit status: 0 update completed; 10, 11, 20, 40, 42, 43, 45, 46, 47, 70 the
+error code that ended the run; 30 or 44 when --max-repeats ran out; 1 a
+failure without its own code; 2 a usage error or a refused request; 3 the
+question was not answered Yes.
+)";
+
+namespace {
+
+constexpr const char* kOptionWordPrefixes[] = {"cc:", "cf:", "ci:", "cp:", "mf:", "f:"};
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+int ParseCount(const std::string& option, const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < 0)
+    throw EUsage(option + " needs a whole number of 0 or more, not \"" + text + "\"");
+  return value;
+}
+
+}  // namespace
+
+bool IsOptionWord(const std::string& arg) {
+  return std::any_of(std::begin(kOptionWordPrefixes), std::end(kOptionWordPrefixes),
+                     [&](const char* prefix) { return StartsWithNoCase(arg, prefix); });
+}
+
+TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
+  TCliOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw EUsage(arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "-y" || arg == "--yes") {
+      options.yes = true;
+    } else if (arg == "--max-repeats") {
+      options.maxRepeats = ParseCount(arg, value());
+    } else if (arg == "--file") {
+      options.firmwareFile = value();
+      if (options.firmwareFile.empty()) throw EUsage("--file needs a file name");
+    } else if (arg == "--file-version") {
+      options.fileVersion = value();
+      if (options.fileVersion.empty()) throw EUsage("--file-version needs a file name");
+    } else if (arg == "--info-only") {
+      options.infoOnly = true;
+    } else if (arg == "--images") {
+      options.images = true;
+    } else if (arg == "--list-ports") {
+      options.listPorts = true;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw EUsage("unknown option " + arg);
+    } else if (IsOptionWord(arg)) {
+      options.optionWords.push_back(arg);
+    } else if (options.portGiven) {
+      throw EUsage("more than one port given: \"" + options.port + "\" and \"" + arg + "\"");
+    } else {
+      options.port = arg;
+      options.portGiven = true;
+    }
+  }
+  if (!options.firmwareFile.empty() && !options.fileVersion.empty())
+    throw EUsage("--file and --file-version cannot be used together");
+  return options;
+}
+
+}  // namespace orv

@@ -1,0 +1,41 @@
+#pragma once
+// The command line of orv7-update.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+struct TCliOptions {
+  std::string port;          // as the port box would hold it; empty: the first adapter
+  bool portGiven = false;
+  bool yes = false;          // answer every question with Yes
+  std::optional<int> maxRepeats;
+  std::string firmwareFile;  // --file: update from this firmware file
+  bool infoOnly = false;
+  std::string fileVersion;   // --file-version: show this file's header
+  bool images = false;
+  bool listPorts = false;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> optionWords;  // cc:- cf:- ci:- cp:- mf:+ mf:- f:+ as given
+};
+
+// A command line that cannot be followed; the message says what is wrong.
+class EUsage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name. Raises EUsage.
+TCliOptions ParseCliArguments(const std::vector<std::string>& args);
+
+// Whether `arg` is one of the desktop program's option words (prefix and value
+// in one argument, letters in any case).
+bool IsOptionWord(const std::string& arg);
+
+extern const char* const kCliUsage;
+
+}  // namespace orv

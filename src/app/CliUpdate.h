@@ -1,0 +1,37 @@
+#pragma once
+// The update as the command line runs it: the same runs, texts and automatic
+// repeats as the desktop program, with the report on standard output.
+#include <atomic>
+#include <ostream>
+#include <string>
+
+#include "CliOptions.h"
+
+namespace orv {
+
+// Exit statuses beside the error codes of a run.
+inline constexpr int kExitCompleted = 0;
+inline constexpr int kExitFatal = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNotConfirmed = 3;
+
+struct TCliConsole {
+  std::ostream& out;  // the report
+  std::ostream& err;  // message texts, questions, the progress bar
+  bool errIsTerminal = false;
+};
+
+// Set by the interrupt handler: the user asked to cancel. Stays set, so that
+// a run that the program repeats is cancelled as well.
+extern std::atomic<bool> gInterrupted;
+
+// Runs updates on `port` until one ends for good; returns the exit status.
+int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console);
+
+// Writes the overview of the firmware images as a table.
+void PrintOverview(std::ostream& out);
+
+// The exit status for a run that ended with error code `error`.
+int ExitStatusForError(int error);
+
+}  // namespace orv

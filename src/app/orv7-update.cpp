@@ -1,0 +1,171 @@
+// orv7-update: the firmware update of an Orv7WD logger from the command line.
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "CliOptions.h"
+#include "CliUpdate.h"
+#include "uCommThread.h"
+#include "uFWVersions.h"
+#include "uOrv7cCommThread.h"
+#include "uParams.h"
+#include "uComPorts.h"
+#include "uServiceMode.h"
+#include "uStartOptions.h"
+
+namespace {
+
+using namespace orv;
+
+constexpr const char* kProgram = "orv7-update";
+constexpr const char* kClearQuestion = "This update clears all measurements!\r\nDo you really continue ?";
+constexpr const char* kSaveQuestion = "Do you save your measurements ?\r\nDo you really continue without saving ?";
+
+// Ctrl-C is the Cancel button; a second one ends the program at once.
+void OnInterrupt(int) {
+  if (gInterrupted.exchange(true)) _exit(128 + SIGINT);
+  gCancel = true;
+}
+
+void InstallInterruptHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool AskOnTerminal(const std::string& question) {
+  if (!isatty(STDIN_FILENO)) {
+    std::cerr << question << "\nNo terminal to answer on: taken as No (--yes answers Yes).\n";
+    return false;
+  }
+  std::string text = question;
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  std::cerr << text << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+}
+
+int Refuse(const std::string& message) {
+  std::cerr << kProgram << ": " << message << '\n';
+  return kExitUsage;
+}
+
+// The service-mode features that the command line was asked for, as the user wrote them.
+std::vector<std::string> ServiceFeaturesAsked(const TCliOptions& options) {
+  std::vector<std::string> asked;
+  for (const std::string& word : options.optionWords) {
+    const bool everyMode = word.size() >= 3 && (word[0] == 'm' || word[0] == 'M') && (word[1] == 'f' || word[1] == 'F');
+    if (!everyMode) asked.push_back(word);
+  }
+  if (!options.firmwareFile.empty()) asked.push_back("--file");
+  if (!options.fileVersion.empty()) asked.push_back("--file-version");
+  if (options.infoOnly) asked.push_back("--info-only");
+  return asked;
+}
+
+// Reads a firmware file's header (and, for an update, its body) the way the
+// desktop program does; on failure tells why and returns false.
+bool LoadFile(const std::string& path, bool headerOnly) {
+  try {
+    if (headerOnly) {
+      std::ifstream file(path);
+      if (!file) throw EInOutError("cannot open \"" + path + "\"");
+      ReadBl3FileHeader(file, gFileHeader);
+    } else {
+      LoadFirmwareFile(path);
+    }
+    gSelectedImage = 0;
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << kProgram << ": the firmware file \"" << path << "\" cannot be used: " << e.what() << '\n';
+    return false;
+  }
+}
+
+int ListPorts() {
+  std::vector<TSerialPortInfo> ports;
+  ListComPorts(ports);
+  for (const TSerialPortInfo& port : ports) {
+    std::cout << port.name;
+    if (!port.description.empty()) std::cout << "  " << port.description;
+    std::cout << '\n';
+  }
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  TCliOptions options;
+  try {
+    options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const EUsage& e) {
+    std::cerr << kProgram << ": " << e.what() << "\nTry '" << kProgram << " --help'.\n";
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::cout << kCliUsage;
+    return 0;
+  }
+  if (options.version) {
+    std::cout << kProgram << " " << ORV_VERSION << '\n';
+    return 0;
+  }
+
+  gCommThreadClass = &CreateCommThread<TOrv7cCommThread>;
+  SetCommandLine(argc, argv);
+  const bool service = IsServiceMode();
+  if (ApplyStartOptions(service, CommandLine()))
+    std::cerr << kProgram << ": cp:- changes nothing: the platform must always match\n";
+
+  if (!service) {
+    const auto asked = ServiceFeaturesAsked(options);
+    if (!asked.empty()) return Refuse(asked.front() + " needs service mode");
+  }
+  if ((!options.firmwareFile.empty() || !options.fileVersion.empty()) && gFileMode != 2)
+    return Refuse((options.firmwareFile.empty() ? "--file-version" : "--file") +
+                  std::string(" needs file support: add the option f:+"));
+
+  if (options.listPorts) return ListPorts();
+  if (!options.fileVersion.empty()) {
+    if (!LoadFile(options.fileVersion, true)) return kExitUsage;
+    PrintOverview(std::cout);
+    return 0;
+  }
+  if (options.images) {
+    PrintOverview(std::cout);
+    return 0;
+  }
+
+  std::string port = options.port;
+  if (!options.portGiven) {
+    std::vector<TSerialPortInfo> ports;
+    ListComPorts(ports);
+    if (ports.empty()) return Refuse("no USB serial adapter found; name the port (see --help)");
+    port = ports.front().name;
+  }
+
+  // The questions of the Update button; the File button asks nothing.
+  if (options.firmwareFile.empty()) {
+    const char* question = gClearMemory ? kClearQuestion : gFileMode == 0 ? kSaveQuestion : nullptr;
+    if (question && !options.yes && !AskOnTerminal(question)) return kExitNotConfirmed;
+  }
+
+  gSelectedImage = -1;
+  if (!options.firmwareFile.empty() && !LoadFile(options.firmwareFile, false)) return kExitUsage;
+
+  InstallInterruptHandler();
+  TCliConsole console{std::cout, std::cerr, isatty(STDERR_FILENO) != 0};
+  const int status = RunCliUpdate(options, port, console);
+  TCommThread::EndAllWorkers();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }

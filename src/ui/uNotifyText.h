@@ -1,0 +1,57 @@
+#pragma once
+// What the user sees of a worker's notification: its text, where the text
+// goes and what the front end does next. Shared by the desktop program and
+// the command line, so both speak the same words.
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+enum class TNotifyAction {
+  None,
+  Progress,          // progress bar := value; application title "%d%%"
+  Complete,          // progress bar := 100, back to idle, then the texts
+  Failed,            // back to idle and a beep, then the texts
+  RepeatAfterPause,  // the texts, then a new run after 1500 ms
+  RepeatAtOnce,      // as Failed, then a new run at once
+};
+
+struct TNotifyReaction {
+  std::string text;  // empty when the notification shows nothing
+  bool toReport = false;
+  bool toStatus = false;
+  bool toBox = false;
+  bool statusFirst = false;  // the status is set before the report line
+  TNotifyAction action = TNotifyAction::None;
+  bool operator==(const TNotifyReaction&) const = default;
+};
+
+// The reaction to notification `code` with `value`; `portText` is the port
+// as the user gave it (named when it cannot be opened). Reads the image
+// headers for the codes that name an image. Unknown codes show nothing.
+TNotifyReaction DescribeNotification(std::int32_t code, std::int32_t value, const std::string& portText);
+
+// The text of the report line of a run's start.
+std::string StartText(const std::string& portText);
+
+// The report line: the local time as "hh-nn-ss", " -> ", then the text.
+std::string FormatReportLine(const std::tm& localTime, const std::string& text);
+std::string ReportLineNow(const std::string& text);
+
+// The window's pause before it repeats a run after a communication failure.
+inline constexpr int kRepeatPauseMs = 1500;
+
+struct TBl3FileHeader;
+
+// The overview of the firmware images: its columns, the sources it lists (the
+// loaded file first when it is selected, then the built-in images from the
+// last to the first) and the texts of one row.
+inline constexpr std::array<const char*, 6> kOverviewColumns = {"Firmware", "Version", "Platform",
+                                                                 "Print",    "Date",    "BL"};
+std::vector<std::int32_t> OverviewSources();
+std::array<std::string, 6> OverviewRow(const TBl3FileHeader& header);
+
+}  // namespace orv

@@ -1,0 +1,304 @@
+// The whole update against the virtual logger over a pseudo-terminal: the real
+// worker and serial code, with pauses recorded instead of waited for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+
+#include "HexRecord.h"
+#include "RecordingTarget.h"
+#include "VirtualLogger.h"
+#include "uFWVersions.h"
+#include "uOptions.h"
+#include "uOrv7cCommThread.h"
+
+namespace orv {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::TVirtualLogger;
+using sim::TVirtualLoggerConfig;
+using test::TNotification;
+using test::TRecordingTarget;
+using TPosts = std::vector<TNotification>;
+
+std::mutex gPauseMutex;
+std::vector<std::uint32_t> gPauses;
+
+// The updater with its pauses recorded instead of waited for.
+class TUpdaterWithoutPauses : public TOrv7cCommThread {
+ public:
+  using TOrv7cCommThread::TOrv7cCommThread;
+
+ protected:
+  void Pause(std::uint32_t ms) override {
+    std::lock_guard lock(gPauseMutex);
+    gPauses.push_back(ms);
+  }
+};
+
+TNotification Outcome(const TPosts& posted) { return posted.empty() ? TNotification{-1, -1} : posted.back(); }
+
+// The values of the notifications with code `code`, in order.
+std::vector<std::int32_t> ValuesOf(const TPosts& posted, std::int32_t code) {
+  std::vector<std::int32_t> values;
+  for (const auto& [c, v] : posted)
+    if (c == code) values.push_back(v);
+  return values;
+}
+
+// The notifications other than progress.
+TPosts WithoutProgress(const TPosts& posted) {
+  TPosts kept;
+  std::copy_if(posted.begin(), posted.end(), std::back_inserter(kept),
+               [](const TNotification& n) { return n.first != ncProgress; });
+  return kept;
+}
+
+class UpdateAgainstVirtualLogger : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gCancel = false;
+    gCheckModel = gCheckClass = gCheckUpdateId = true;
+    gReadInfoOnly = false;
+    gSelectedImage = -1;
+    gFileLines.clear();
+    std::lock_guard lock(gPauseMutex);
+    gPauses.clear();
+  }
+  void TearDown() override { SetUp(); }
+
+  // Runs one update against a logger with `config` and returns what was posted.
+  TPosts Update(const TVirtualLoggerConfig& config = {}) {
+    logger = std::make_unique<TVirtualLogger>(config);
+    auto target = std::make_shared<TRecordingTarget>();
+    CreateCommThread<TUpdaterWithoutPauses>(target, 0, logger->PortPath());
+    TPosts posted = target->WaitForOutcome(60s);
+    while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(target->Posted(), posted) << "nothing may follow the outcome";
+    return posted;
+  }
+
+  std::unique_ptr<TVirtualLogger> logger;
+};
+
+TEST_F(UpdateAgainstVirtualLogger, FullUpdateProgramsTheImageAndReportsEveryStep) {
+  const TPosts posted = Update();
+
+  EXPECT_EQ(WithoutProgress(posted), (TPosts{{ncDeviceClass, 0x6617},
+                                             {ncFirmwareVersion, 0x0134},
+                                             {ncDeviceClass, 0xC802},
+                                             {ncFirmwareVersion, 0x0300},
+                                             {ncPlatform, 15},
+                                             {ncPrint, 19},
+                                             {ncInfoWord, 0},
+                                             {ncUpdateClass, 0x6617},
+                                             {ncUpdateId, 0xFFFE},
+                                             {ncCheckImage, 1},
+                                             {ncUpdateBegins, 0},
+                                             {ncVectorBlock, 0},
+                                             {ncVectorBlock, 1},
+                                             {ncDeviceClass, 0x6617},
+                                             {ncComplete, 0}}));
+  // Progress rises from 1 to at most 1602 x 99 / 1603 per cent, each value once,
+  // and all of it comes before the vector block is programmed.
+  const auto progress = ValuesOf(posted, ncProgress);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end()), progress.end());
+  EXPECT_EQ(progress.back(), 1602 * 99 / 1603);
+  const auto vectorProgrammed = std::find(posted.begin(), posted.end(), TNotification{ncVectorBlock, 1});
+  EXPECT_EQ(std::find_if(vectorProgrammed, posted.end(), [](auto& n) { return n.first == ncProgress; }),
+            posted.end());
+  EXPECT_EQ(gSelectedImage, 1);
+  {
+    std::lock_guard lock(gPauseMutex);
+    EXPECT_EQ(gPauses, (std::vector<std::uint32_t>{100, 100, 1, 500, 4000}));
+  }
+
+  // What the logger holds is the image, block for block.
+  const sim::TFlash flash = logger->Flash();
+  const std::int32_t last = GetImageLastLine(1);
+  std::size_t blocks = 0;
+  for (std::int32_t index = 0; index < last; ++index) {
+    THexRecord record{};
+    ASSERT_TRUE(DecodeRecordLine(GetSelectedLine(index), record));
+    const auto block = MakeWord(record[kRecAddrHigh], record[kRecAddrLow]);
+    ASSERT_TRUE(flash.count(block)) << "block " << block;
+    EXPECT_TRUE(std::equal(flash.at(block).begin(), flash.at(block).end(), record.begin() + kRecData)) << block;
+    ++blocks;
+  }
+  EXPECT_EQ(flash.size(), blocks);
+  const auto counters = logger->Counters();
+  EXPECT_EQ(counters.entryFramesRightGuard, 1);
+  EXPECT_EQ(counters.memoryReadBlocks, std::vector<std::uint16_t>{0x1800 / 64});
+  EXPECT_EQ(counters.applicationStarts, 1);
+}
+
+TEST_F(UpdateAgainstVirtualLogger, LoggerAlreadyInItsBootloaderGetsNoEntryCommand) {
+  TVirtualLoggerConfig config;
+  config.startInBl3 = true;
+  const TPosts posted = Update(config);
+  EXPECT_EQ(Outcome(posted), (TNotification{ncComplete, 0}));
+  EXPECT_EQ(ValuesOf(posted, ncDeviceClass), (std::vector<std::int32_t>{0xC802, 0x6617}));
+  EXPECT_EQ(ValuesOf(posted, ncFirmwareVersion).size(), 1U);
+  EXPECT_EQ(logger->Counters().entryFramesRightGuard + logger->Counters().entryFramesWrongGuard, 0);
+}
+
+// One way a logger or an option can make a run end, and what it must show.
+struct TScenario {
+  const char* name;
+  std::function<void(TVirtualLoggerConfig&)> logger;
+  std::function<void()> options;
+  TNotification outcome;
+  std::function<void(const TPosts&, const sim::TLoggerCounters&)> check;
+};
+
+void PrintTo(const TScenario& s, std::ostream* os) { *os << s.name; }
+
+class UpdateScenario : public UpdateAgainstVirtualLogger, public ::testing::WithParamInterface<TScenario> {};
+
+TEST_P(UpdateScenario, EndsAsTheLoggerDemands) {
+  const TScenario& scenario = GetParam();
+  TVirtualLoggerConfig config;
+  if (scenario.logger) scenario.logger(config);
+  if (scenario.options) scenario.options();
+  const TPosts posted = Update(config);
+  EXPECT_EQ(Outcome(posted), scenario.outcome);
+  if (scenario.check) scenario.check(posted, logger->Counters());
+}
+
+const TNotification kCompleted{ncComplete, 0};
+TNotification Failed(std::int32_t error) { return {ncFailed, error}; }
+
+void NothingProgrammed(const TPosts& posted, const sim::TLoggerCounters& counters) {
+  EXPECT_EQ(counters.programmingStarts, 0);
+  EXPECT_EQ(counters.dataBlocks, 0);
+  EXPECT_TRUE(std::none_of(posted.begin(), posted.end(), [](auto& n) { return n.first == ncUpdateBegins; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loggers, UpdateScenario,
+    ::testing::Values(
+        TScenario{"OtherModelIsRefusedWithoutEntryCommand", [](auto& c) { c.appClass = 0x6601; }, {}, Failed(ecNotAccepted),
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(counters.entryFramesRightGuard, 0);
+                    EXPECT_EQ(posted.size(), 3U);  // class, version, outcome
+                  }},
+        TScenario{"OtherModelIsUpdatedWithModelCheckOff", [](auto& c) { c.appClass = 0x6601; },
+                  [] { gCheckModel = false; }, kCompleted,
+                  [](const TPosts&, const auto& counters) { EXPECT_EQ(counters.entryFramesRightGuard, 1); }},
+        TScenario{"LoggerThatStaysInItsApplicationIsRefused", [](auto& c) { c.ignoreBootloaderEntry = true; }, {},
+                  Failed(ecNotAccepted),
+                  [](const TPosts& posted, const auto&) {
+                    EXPECT_EQ(ValuesOf(posted, ncDeviceClass), (std::vector<std::int32_t>{0x6617, 0x6617}));
+                  }},
+        TScenario{"OtherUpdateIdMatchesNoImage", [](auto& c) { c.updateId = 0x1234; }, {}, Failed(ecNoImage),
+                  NothingProgrammed},
+        TScenario{"UpdateIdIgnoredWithItsCheckOff", [](auto& c) { c.updateId = 0x1234; },
+                  [] { gCheckUpdateId = false; }, kCompleted, {}},
+        TScenario{"OtherUpdateClassMatchesNoImage", [](auto& c) { c.updateClass = 0x6601; }, {}, Failed(ecNoImage),
+                  NothingProgrammed},
+        TScenario{"UpdateClassIgnoredWithItsCheckOff", [](auto& c) { c.updateClass = 0x6601; },
+                  [] { gCheckClass = false; }, kCompleted, {}},
+        TScenario{"UnknownPlatformSkipsTheMemoryRead", [](auto& c) { c.platform = 16; }, {}, Failed(ecNoImage),
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(counters.memoryReads, 0);
+                    EXPECT_EQ(ValuesOf(posted, ncPlatform), std::vector<std::int32_t>{0xFFFF});
+                    EXPECT_EQ(ValuesOf(posted, ncUpdateClass), std::vector<std::int32_t>{0xFFFF});
+                    EXPECT_EQ(ValuesOf(posted, ncUpdateId), std::vector<std::int32_t>{0xFFFF});
+                  }},
+        TScenario{"PlatformFourteenIsTakenAsFifteen", [](auto& c) { c.platform = 14; }, {}, kCompleted,
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(ValuesOf(posted, ncPlatform), std::vector<std::int32_t>{15});
+                    EXPECT_EQ(counters.memoryReadBlocks, std::vector<std::uint16_t>{0x1800 / 64});
+                  }},
+        TScenario{"ReadInfoOnlyStopsAfterTheSelection", {}, [] { gReadInfoOnly = true; }, Failed(ecInfoOnly),
+                  [](const TPosts& posted, const auto& counters) {
+                    NothingProgrammed(posted, counters);
+                    EXPECT_EQ(gSelectedImage, 1);
+                  }},
+        TScenario{"ReadInfoOnlyWithoutMatchingImage", [](auto& c) { c.updateId = 0; }, [] { gReadInfoOnly = true; },
+                  Failed(ecNoImage), NothingProgrammed},
+        TScenario{"WrongEchoNamesTheLine", [](auto& c) { c.wrongEchoAtBlock = 5; }, {}, Failed(ecEchoMismatch),
+                  [](const TPosts& posted, const auto&) {
+                    EXPECT_EQ(ValuesOf(posted, ncEchoMismatch), std::vector<std::int32_t>{5});
+                  }},
+        TScenario{"WrongEchoOfTheVectorBlockNamesTheEndRecord", [](auto& c) { c.wrongEchoAtBlock = 1602; }, {},
+                  Failed(ecEchoMismatch),
+                  [](const TPosts& posted, const auto&) {
+                    EXPECT_EQ(ValuesOf(posted, ncEchoMismatch), std::vector<std::int32_t>{1603});
+                  }},
+        TScenario{"OtherClassAfterTheRestart", [](auto& c) { c.restartClass = 0x6601; }, {}, Failed(ecWrongClass),
+                  [](const TPosts& posted, const auto&) {
+                    EXPECT_EQ(ValuesOf(posted, ncDeviceClass).back(), 0x6601);
+                  }},
+        TScenario{"SilentLoggerAsksForARepeat", [](auto& c) { c.silentFromStart = true; }, {}, {ncRepeat, 0}, {}},
+        TScenario{"SilenceDuringProgrammingAsksForARepeat", [](auto& c) { c.silentFromBlock = 100; }, {},
+                  {ncRepeat, 0}, {}},
+        TScenario{"CancelEndsTheRun", {}, [] { gCancel = true; }, Failed(ecCancelled),
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(posted.size(), 1U);
+                    EXPECT_EQ(counters.blankFrames, 0);
+                  }},
+        TScenario{"NoisyLineIsOvercomeByRetries",
+                  [](auto& c) {
+                    c.corruptProbability = 0.0001;
+                    c.noiseProbability = 0.01;
+                    c.seed = 7;
+                  },
+                  {}, kCompleted,
+                  [](const TPosts&, const auto&) {
+                    std::lock_guard lock(gPauseMutex);
+                    EXPECT_GT(gPauses.size(), 5U) << "the faults should have cost some retries";
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A loaded firmware file with a faulty body: the run stops before or while programming.
+struct TBadBody {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<TNotification> expected;  // the last notifications
+};
+
+void PrintTo(const TBadBody& b, std::ostream* os) { *os << b.name; }
+
+class BadFirmwareFile : public UpdateAgainstVirtualLogger, public ::testing::WithParamInterface<TBadBody> {};
+
+TEST_P(BadFirmwareFile, StopsAtTheFaultyLine) {
+  gFileHeader = GetImageHeader(1);
+  gFileLines = GetParam().lines;
+  gSelectedImage = 0;
+  const TPosts posted = Update();
+  ASSERT_GE(posted.size(), GetParam().expected.size());
+  EXPECT_EQ(TPosts(posted.end() - static_cast<std::ptrdiff_t>(GetParam().expected.size()), posted.end()),
+            GetParam().expected);
+  EXPECT_EQ(ValuesOf(posted, ncCheckImage), std::vector<std::int32_t>{0});
+}
+
+std::string BuiltInLine(std::int32_t index) {
+  TBl3FileHeader header;
+  std::int32_t last = 0;
+  std::string line;
+  GetImageData(1, kImageRequestLine, index, header, last, line);
+  return line;
+}
+
+constexpr std::int32_t kVectorBlockLine = 473;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, BadFirmwareFile,
+    ::testing::Values(
+        TBadBody{"LineThatDoesNotDecode", {BuiltInLine(0), "garbage", ":00000001FF"},
+                 {{ncUpdateBegins, 0}, {ncLineUnreadable, 1}, {ncFailed, ecLineUnreadable}}},
+        TBadBody{"OnlyTheEndRecord", {":00000001FF"}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
+        TBadBody{"EndRecordWithTrailingText", {BuiltInLine(0), ":00000001FF "}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
+        TBadBody{"NoEndRecord", {BuiltInLine(0), BuiltInLine(1)}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
+        TBadBody{"OtherRecordsAreNotSentAndTheVectorBlockGoesLast",
+                 {":0100000500FA", BuiltInLine(kVectorBlockLine), ":00000001FF"},
+                 {{ncUpdateBegins, 0}, {ncVectorBlock, 0}, {ncVectorBlock, 1}, {ncDeviceClass, 0x6617}, {ncComplete, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orv
