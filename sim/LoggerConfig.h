@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "BootloaderProtocol.h"
+
 namespace orv::sim {
 
 // Every setting and fault of one virtual logger. The defaults make a healthy
@@ -72,7 +74,7 @@ struct TLoggerCounters {
 
 // The programmed flash: block number (block n holds the byte addresses
 // n x 64 to n x 64 + 63) to its 64 bytes. Blocks never written are absent.
-inline constexpr std::size_t kBlockSize = 64;
+inline constexpr std::size_t kBlockSize = kBlockLength;
 using TFlashBlock = std::array<std::uint8_t, kBlockSize>;
 using TFlash = std::map<std::uint16_t, TFlashBlock>;
 

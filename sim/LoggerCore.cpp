@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "BootloaderProtocol.h"
 #include "CommandFrame.h"
 #include "Crc8.h"
 #include "uVersion.h"
@@ -11,20 +12,7 @@
 namespace orv::sim {
 namespace {
 
-constexpr std::uint16_t kBl3Class = 0xC802;
 constexpr std::uint16_t kBl3Version = 0x0300;  // what BL3 reports as its version: 3.0
-
-// Bootloader commands: type-5 records with one data byte, the command code.
-constexpr std::uint8_t kCommandRecord = 5;
-constexpr std::uint8_t kDataRecord = 0;
-constexpr std::uint8_t kInfoRequest = 0x20;
-constexpr std::uint8_t kMemoryRead = 0x30;
-constexpr std::uint8_t kProgrammingStart = 0x31;
-constexpr std::uint8_t kApplicationStart = 0x33;
-
-// The block with the interrupt vectors: without it the bootloader has no
-// application to start.
-constexpr std::uint16_t kVectorBlock = 0x03DF;
 
 // Unprogrammed flash reads as all ones.
 constexpr std::uint8_t kErased = 0xFF;
@@ -45,7 +33,7 @@ std::string AnswerLine(std::uint16_t address, std::span<const std::uint8_t> data
   record[kRecLength] = static_cast<std::uint8_t>(data.size());
   record[kRecAddrHigh] = High(address);
   record[kRecAddrLow] = Low(address);
-  record[kRecType] = kDataRecord;
+  record[kRecType] = kRecordTypeData;
   std::copy(data.begin(), data.end(), record.begin() + kRecData);
   std::string line;
   EncodeRecordLine(record, line);
@@ -75,7 +63,7 @@ std::string TLoggerCore::HandleFrame(std::string_view frame) {
   if (byte(0) == (0x80 | kCmdIdentify)) {
     ++FCounters.identifyFrames;
     if (FSilent) return {};
-    return FMode == TLoggerMode::Bl3 ? IdentifyAnswer(kBl3Class, kBl3Version)
+    return FMode == TLoggerMode::Bl3 ? IdentifyAnswer(kClassBootloaderBl3, kBl3Version)
                                      : IdentifyAnswer(FAppClass, FConfig.appVersion);
   }
   if (byte(0) == (0x80 | kCmdBootloaderEntry)) {
@@ -93,21 +81,21 @@ std::string TLoggerCore::HandleLine(std::string_view line) {
   const std::uint16_t address = MakeWord(record[kRecAddrHigh], record[kRecAddrLow]);
   const std::uint8_t type = record[kRecType];
   const std::uint8_t length = record[kRecLength];
-  if (type == kCommandRecord && length == 1) return HandleCommand(record[kRecData], address);
-  if (type == kDataRecord && length == kBlockSize) return HandleDataBlock(address, record, line);
+  if (type == kRecordTypeCommand && length == 1) return HandleCommand(record[kRecData], address);
+  if (type == kRecordTypeData && length == kBlockSize) return HandleDataBlock(address, record, line);
   return {};
 }
 
 std::string TLoggerCore::HandleCommand(std::uint8_t code, std::uint16_t address) {
   switch (code) {
-    case kInfoRequest:
+    case kBlInfoRequest:
       ++FCounters.infoRequests;
       return Bl3Answers() ? InfoAnswer() : std::string();
-    case kMemoryRead:
+    case kBlMemoryRead:
       ++FCounters.memoryReads;
       FCounters.memoryReadBlocks.push_back(address);
       return Bl3Answers() ? MemoryReadAnswer(address) : std::string();
-    case kProgrammingStart: {
+    case kBlProgrammingStart: {
       ++FCounters.programmingStarts;
       if (!Bl3Answers()) return {};
       // The bootloader erases the application's flash before it is written anew.
@@ -115,7 +103,7 @@ std::string TLoggerCore::HandleCommand(std::uint8_t code, std::uint16_t address)
       const std::uint8_t ready[] = {0};
       return AnswerLine(0, ready);
     }
-    case kApplicationStart:
+    case kBlApplicationStart:
       ++FCounters.applicationStarts;
       // No answer. Without a vector block there is no application to start.
       if (Bl3Answers() && FFlash.contains(kVectorBlock)) {

@@ -1,5 +1,6 @@
 #include "uOrv7cCommThread.h"
 
+#include "BootloaderProtocol.h"
 #include "CommandFrame.h"
 #include "HexRecord.h"
 #include "uExceptions1V0.h"
@@ -10,21 +11,9 @@
 namespace orv {
 namespace {
 
-// Bootloader commands: one-byte records of type 5.
-constexpr std::uint8_t kRecordTypeData = 0;
-constexpr std::uint8_t kRecordTypeCommand = 5;
-constexpr std::uint8_t kBlInfoRequest = 0x20;
-constexpr std::uint8_t kBlMemoryRead = 0x30;
-constexpr std::uint8_t kBlProgrammingStart = 0x31;
-constexpr std::uint8_t kBlApplicationStart = 0x33;
-
 constexpr std::uint8_t kInfoAnswerLength = 6;
-constexpr std::uint8_t kBlockLength = 64;
 constexpr std::uint8_t kProgrammingStartAnswerLength = 1;
 
-// The interrupt vectors live in this block; the logger must not boot from a
-// half-written image, so it is programmed after every other block.
-constexpr std::uint16_t kVectorBlock = 0x03DF;
 constexpr const char* kEndRecord = ":00000001FF";
 
 // Some loggers report their F5438 WD platform as 14.

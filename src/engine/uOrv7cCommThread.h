@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <string>
 
+#include "BootloaderProtocol.h"
 #include "uCommThread.h"
 
 namespace orv {
 
-// Device classes that decide the handshake.
-inline constexpr std::uint16_t kClassBootloaderBl3 = 0xC802;
+// The model this tool updates.
 inline constexpr std::uint16_t kClassOrv7WD = 0x6617;
 
 // The updater worker: identifies the logger, commands an Orv7WD into its
