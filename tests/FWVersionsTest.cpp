@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -182,8 +184,10 @@ TEST_F(ImageSources, BodyThatCannotBeReadAgainIsAnErrorNotAnEmptyBody) {
 class FirmwareFile : public ImageSources {
  protected:
   std::filesystem::path Write(const std::string& content) {
+    // The process id keeps test runs of several builds at the same time apart.
     const auto path = std::filesystem::path(::testing::TempDir()) /
-                      (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt");
+                      (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                       std::to_string(getpid()) + ".txt");
     std::ofstream(path, std::ios::binary) << content;
     written_.push_back(path);
     return path;
