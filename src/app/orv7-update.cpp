@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "uParams.h"
 #include "uComPorts.h"
 #include "uServiceMode.h"
+#include "uNotifyText.h"
 #include "uStartOptions.h"
 
 namespace {
@@ -22,8 +22,6 @@ namespace {
 using namespace orv;
 
 constexpr const char* kProgram = "orv7-update";
-constexpr const char* kClearQuestion = "This update clears all measurements!\r\nDo you really continue ?";
-constexpr const char* kSaveQuestion = "Do you save your measurements ?\r\nDo you really continue without saving ?";
 
 // Ctrl-C is the Cancel button; a second one ends the program at once.
 void OnInterrupt(int) {
@@ -75,9 +73,7 @@ std::vector<std::string> ServiceFeaturesAsked(const TCliOptions& options) {
 bool LoadFile(const std::string& path, bool headerOnly) {
   try {
     if (headerOnly) {
-      std::ifstream file(path);
-      if (!file) throw EInOutError("cannot open \"" + path + "\"");
-      ReadBl3FileHeader(file, gFileHeader);
+      LoadFirmwareFileHeader(path);
     } else {
       LoadFirmwareFile(path);
     }
@@ -152,7 +148,7 @@ int Run(int argc, char** argv) {
 
   // The questions of the Update button; the File button asks nothing.
   if (options.firmwareFile.empty()) {
-    const char* question = gClearMemory ? kClearQuestion : gFileMode == 0 ? kSaveQuestion : nullptr;
+    const char* question = UpdateQuestion(gClearMemory, gFileMode);
     if (question && !options.yes && !AskOnTerminal(question)) return kExitNotConfirmed;
   }
 

@@ -130,4 +130,9 @@ void LoadFirmwareFile(const std::string& path) {
   ReadFirmware(input, gFileHeader, gFileLines);
 }
 
+void LoadFirmwareFileHeader(const std::string& path) {
+  std::istringstream input(ReadWholeFile(path));
+  ReadBl3FileHeader(input, gFileHeader);
+}
+
 }  // namespace orv

@@ -52,4 +52,10 @@ void ReadFirmware(std::istream& input, TBl3FileHeader& header, std::vector<std::
 // to the caller.
 void LoadFirmwareFile(const std::string& path);
 
+// Reads only the header of the firmware file at `path` into gFileHeader, to
+// show the file's version; gFileLines stay as they are. Raises as
+// LoadFirmwareFile; fields read before a failing header line keep their new
+// values.
+void LoadFirmwareFileHeader(const std::string& path);
+
 }  // namespace orv

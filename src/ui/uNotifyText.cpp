@@ -99,6 +99,11 @@ TNotifyReaction DescribeNotification(std::int32_t code, std::int32_t value, cons
   }
 }
 
+const char* UpdateQuestion(bool clearMemory, int fileMode) {
+  if (clearMemory) return kClearQuestion;
+  return fileMode == 0 ? kSaveQuestion : nullptr;
+}
+
 std::string StartText(const std::string& portText) { return Format("Start at serial port \"%s\"", portText.c_str()); }
 
 std::string FormatReportLine(const std::tm& localTime, const std::string& text) {

@@ -41,6 +41,15 @@ std::string StartText(const std::string& portText);
 std::string FormatReportLine(const std::tm& localTime, const std::string& text);
 std::string ReportLineNow(const std::string& text);
 
+// The questions asked before a run the user starts with the Update button.
+inline constexpr const char* kClearQuestion = "This update clears all measurements!\r\nDo you really continue ?";
+inline constexpr const char* kSaveQuestion = "Do you save your measurements ?\r\nDo you really continue without saving ?";
+
+// The question of the Update button: the clear-memory warning when the memory
+// is to be cleared ("mf:+"), else the save reminder in normal mode (fileMode
+// 0); nullptr when nothing is to be asked. The File button asks nothing.
+const char* UpdateQuestion(bool clearMemory, int fileMode);
+
 // The window's pause before it repeats a run after a communication failure.
 inline constexpr int kRepeatPauseMs = 1500;
 

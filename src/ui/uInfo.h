@@ -1,0 +1,39 @@
+#pragma once
+// The overview: a modal list of the firmware images the program can write,
+// the loaded firmware file first when it is selected, then the built-in
+// images from the last to the first.
+#include <QDialog>
+
+class QPushButton;
+class QTreeWidget;
+
+namespace orv {
+
+class TDialogs;
+struct TBl3FileHeader;
+
+// Sizes every column of `listView` to the wider of its header and its widest
+// entry, plus 5 pixels; returns the sum of the widths.
+int AutoSizeColumns(QTreeWidget& listView);
+
+class TfrmInfo final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `frmMain` becomes the parent; `dialogs` shows the window modally.
+  TfrmInfo(QWidget& frmMain, TDialogs& dialogs);
+
+  // Fills the rows anew, places the window at ALeft, ATop with the outer
+  // height AHeight and a width that fits the columns, and shows it modally.
+  // Returns when the user has closed it.
+  void Execute(int ALeft, int ATop, int AHeight);
+
+  void AddImageRow(const TBl3FileHeader& header);
+
+ private:
+  TDialogs& FDialogs;
+  QTreeWidget* ListView1;
+  QPushButton* Button1;
+};
+
+}  // namespace orv

@@ -1,0 +1,416 @@
+#include "uMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <stdexcept>
+#include <vector>
+
+#include "uCommThread.h"
+#include "uComPorts.h"
+#include "uDeviceWatcher.h"
+#include "uDialogs.h"
+#include "uFWVersions.h"
+#include "uGuiNotify.h"
+#include "uInfo.h"
+#include "uNotifyText.h"
+#include "uOptions.h"
+#include "uParams.h"
+#include "uProtocol.h"
+#include "uServiceMode.h"
+#include "uStartOptions.h"
+
+namespace orv {
+namespace {
+
+// Room between the Update and File buttons when they share one place.
+constexpr int kSplitGap = 8;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRect place) {
+  auto* button = new QPushButton(QString::fromLatin1(text), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(place);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+template <class TShow>
+auto TfrmMain::Held(TShow show) {
+  struct TRelease {
+    TfrmMain& window;
+    ~TRelease() {
+      // Whatever arrived meanwhile is handled from the event loop, not from
+      // inside the caller of the dialog.
+      if (--window.FHeld == 0) QCoreApplication::postEvent(&window, new QEvent(kCmCommNotify));
+    }
+  };
+  ++FHeld;
+  TRelease release{*this};
+  return show();
+}
+
+TfrmMain::TfrmMain(TDialogs& dialogs) : FDialogs(dialogs), FTarget(std::make_shared<TGuiNotifyTarget>(this)) {
+  setObjectName(QStringLiteral("frmMain"));
+  // A fixed frame with system menu and minimise box, no maximise box.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  BuildControls();
+  FormCreate();
+
+  FDeviceWatcher = std::make_unique<TDeviceWatcher>();
+  if (FDeviceWatcher->Fd() >= 0) {
+    FPortNotifier = new QSocketNotifier(FDeviceWatcher->Fd(), QSocketNotifier::Read, this);
+    connect(FPortNotifier, &QSocketNotifier::activated, this, [this] {
+      if (FDeviceWatcher->ReadPortChanges()) WMDeviceChange();
+    });
+  }
+}
+
+TfrmMain::~TfrmMain() {
+  FTarget->Detach();
+  if (FWaitCursor) QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::BuildControls() {
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedSize(444, 201);
+  setCentralWidget(Panel1);
+
+  auto* bevel1 = new QFrame(Panel1);
+  bevel1->setObjectName(QStringLiteral("Bevel1"));
+  bevel1->setFrameShape(QFrame::HLine);
+  bevel1->setFrameShadow(QFrame::Sunken);
+  bevel1->setGeometry(0, 0, 444, 10);
+
+  Label1 = new QLabel(QStringLiteral("Comport:"), Panel1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->move(16, 18);
+
+  cbxPort = new QComboBox(Panel1);
+  cbxPort->setObjectName(QStringLiteral("cbxPort"));
+  cbxPort->setEditable(true);
+  cbxPort->setInsertPolicy(QComboBox::NoInsert);
+  cbxPort->setGeometry(96, 14, 329, 24);
+  Label1->setBuddy(cbxPort);
+
+  ProgressBar1 = new QProgressBar(Panel1);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setGeometry(16, 57, 409, 33);
+
+  btnProg = MakeButton(Panel1, "btnProg", "Update", {50, 107, 141, 41});
+  btnFile = MakeButton(Panel1, "btnFile", "File", {126, 107, 65, 41});
+  btnClose = MakeButton(Panel1, "btnClose", "Close", {250, 107, 139, 41});
+  // Cancel takes the place of Close while a run is going on.
+  btnCancel = MakeButton(Panel1, "btnCancel", "Cancel", btnClose->geometry());
+  btnCancel->hide();
+
+  chkReadInfoOnly = new QCheckBox(QStringLiteral("Read info only"), Panel1);
+  chkReadInfoOnly->setObjectName(QStringLiteral("chkReadInfoOnly"));
+  chkReadInfoOnly->setGeometry(32, 168, 145, std::max(17, chkReadInfoOnly->sizeHint().height()));
+
+  QStatusBar* statusBar1 = statusBar();
+  statusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  statusBar1->setSizeGripEnabled(false);
+  StatusText = new QLabel(statusBar1);
+  StatusText->setObjectName(QStringLiteral("StatusText"));
+  statusBar1->addWidget(StatusText, 1);
+
+  menInfo = menuBar()->addMenu(QStringLiteral("Info"));
+  menInfo->setObjectName(QStringLiteral("menInfo"));
+  menInfoFirmware = menInfo->addAction(QStringLiteral("Firmware"));
+  menInfoFirmware->setObjectName(QStringLiteral("menInfoFirmware"));
+  menInfoFile = menInfo->addAction(QStringLiteral("File version"));
+  menInfoFile->setObjectName(QStringLiteral("menInfoFile"));
+
+  FRestartTimer = new QTimer(this);
+  FRestartTimer->setObjectName(QStringLiteral("restartTimer"));
+  FRestartTimer->setSingleShot(true);
+  FRestartTimer->setInterval(kRepeatPauseMs);
+
+  connect(btnProg, &QPushButton::clicked, this, &TfrmMain::btnProgClick);
+  connect(btnFile, &QPushButton::clicked, this, &TfrmMain::btnFileClick);
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
+  connect(menInfoFirmware, &QAction::triggered, this, &TfrmMain::menInfoFirmwareClick);
+  connect(menInfoFile, &QAction::triggered, this, &TfrmMain::menInfoFileClick);
+  connect(FRestartTimer, &QTimer::timeout, this, [this] {
+    // The cancel request as it stands after the pause: one made before the
+    // pause, or a click on Cancel during it. Either ends the new run at its
+    // first transfer attempt.
+    const bool saved = gCancel;
+    StartUpdate(FRestartCmd);
+    gCancel = saved;
+  });
+}
+
+void TfrmMain::FormCreate() {
+  SetApplicationTitle(QString::fromLatin1(kMainTitle));
+  const bool service = IsServiceMode();
+  chkReadInfoOnly->setChecked(false);
+  chkReadInfoOnly->setVisible(service);
+  // "cp:-" is accepted and changes nothing: the platform must always match.
+  ApplyStartOptions(service, CommandLine());
+  LayoutByMode();
+  // The window is as high as the panel and the status bar (and the menu bar).
+  setFixedSize(sizeHint());
+  FillPorts();
+  if (cbxPort->count() > 0) cbxPort->setCurrentIndex(0);
+  SetStatus(gClearMemory ? QStringLiteral("F") : QString());
+  UpdateFinished();
+}
+
+void TfrmMain::LayoutByMode() {
+  const bool withFile = gFileMode == 2;
+  btnFile->setVisible(withFile);
+  menInfoFile->setVisible(withFile);
+  if (withFile) {
+    const int half = btnClose->width() / 2;
+    btnProg->resize(half, btnProg->height());
+    btnFile->resize(half, btnFile->height());
+    btnFile->move(btnProg->x() + btnProg->width() + kSplitGap, btnFile->y());
+  } else {
+    btnProg->resize(btnClose->width(), btnProg->height());
+  }
+}
+
+void TfrmMain::FillPorts() {
+  std::vector<TSerialPortInfo> ports;
+  ListComPorts(ports);
+  const QString text = cbxPort->currentText();
+  cbxPort->clear();
+  for (const TSerialPortInfo& port : ports) {
+    // The box's text is the name the port opens by; the adapter is named in
+    // the entry's tooltip.
+    cbxPort->addItem(QString::fromStdString(port.name));
+    cbxPort->setItemData(cbxPort->count() - 1, QString::fromStdString(port.description), Qt::ToolTipRole);
+  }
+  cbxPort->setEditText(text);
+}
+
+void TfrmMain::AttachWindows(TfrmInfo& frmInfo, TfrmProtocol& frmProtocol) {
+  FInfo = &frmInfo;
+  FProtocol = &frmProtocol;
+}
+
+void TfrmMain::SetBusy(bool busy) {
+  btnProg->setEnabled(!busy);
+  btnFile->setEnabled(!busy);
+  btnClose->setVisible(!busy);
+  btnCancel->setVisible(busy);
+  cbxPort->setEnabled(!busy);
+  // The image source must not change under a running worker.
+  menInfoFile->setEnabled(!busy);
+  if (busy == FWaitCursor) return;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+  FWaitCursor = busy;
+}
+
+void TfrmMain::SetApplicationTitle(const QString& title) { setWindowTitle(title); }
+
+void TfrmMain::SetStatus(const QString& text) {
+  StatusText->setText(text);
+  statusBar()->setToolTip(text);
+}
+
+void TfrmMain::AddToReport(const QString& text) {
+  if (FProtocol) FProtocol->Add(text);
+}
+
+void TfrmMain::ShowMessageText(const QString& text) {
+  Held([&] { FDialogs.ShowMessage(this, text); });
+}
+
+QString TfrmMain::ChooseFile() {
+  // The dialog starts where the program itself lies.
+  return Held([&] { return FDialogs.GetOpenFileName(this, QCoreApplication::applicationFilePath()); });
+}
+
+bool TfrmMain::ReadFirmwareFile(const QString& fileName, void (*read)(const std::string&)) {
+  try {
+    read(QFile::encodeName(fileName).toStdString());
+    return true;
+  } catch (const std::runtime_error& e) {  // EInOutError, EConvertError
+    const QString text = QStringLiteral("The firmware file \"%1\" cannot be read:\r\n%2")
+                             .arg(QDir::toNativeSeparators(fileName), QString::fromLocal8Bit(e.what()));
+    Held([&] { FDialogs.ShowError(this, text); });
+    return false;
+  }
+}
+
+bool TfrmMain::PrepareImage(const QString& fileName) {
+  if (FProtocol) FProtocol->Clear();
+  gSelectedImage = -1;
+  if (!fileName.isEmpty()) {
+    if (!ReadFirmwareFile(fileName, &LoadFirmwareFile)) return false;
+    gSelectedImage = 0;
+  }
+  FPort = cbxPort->currentText();
+  return true;
+}
+
+void TfrmMain::StartUpdate(std::int32_t cmd) {
+  const QString text = QString::fromStdString(StartText(cbxPort->currentText().toStdString()));
+  AddToReport(text);
+  SetStatus(text);
+  gReadInfoOnly = chkReadInfoOnly->isChecked();
+  ProgressBar1->setValue(0);
+  SetBusy(true);
+  gCancel = false;
+  FCommThread = gCommThreadClass(FTarget, cmd, FPort.toStdString());
+}
+
+void TfrmMain::UpdateFinished() {
+  SetBusy(false);
+  FCommThread = nullptr;
+  SetApplicationTitle(QString::fromLatin1(kMainTitle));
+}
+
+void TfrmMain::ShowTexts(const TNotifyReaction& reaction) {
+  if (reaction.text.empty()) return;
+  const QString text = QString::fromStdString(reaction.text);
+  if (reaction.toStatus && reaction.statusFirst) SetStatus(text);
+  if (reaction.toReport) AddToReport(text);
+  if (reaction.toStatus && !reaction.statusFirst) SetStatus(text);
+  if (reaction.toBox) ShowMessageText(text);
+}
+
+void TfrmMain::WMCommNotify(std::int32_t code, std::int32_t value) {
+  const TNotifyReaction reaction = DescribeNotification(code, value, cbxPort->currentText().toStdString());
+  switch (reaction.action) {
+    case TNotifyAction::Complete:
+      ProgressBar1->setValue(100);
+      UpdateFinished();
+      break;
+    case TNotifyAction::Failed:
+    case TNotifyAction::RepeatAtOnce:
+      UpdateFinished();
+      QApplication::beep();
+      break;
+    case TNotifyAction::Progress:
+      ProgressBar1->setValue(value);
+      SetApplicationTitle(QStringLiteral("%1%").arg(ProgressBar1->value()));
+      break;
+    case TNotifyAction::RepeatAfterPause:
+    case TNotifyAction::None:
+      break;
+  }
+  ShowTexts(reaction);
+  if (reaction.action == TNotifyAction::RepeatAtOnce) StartUpdate(0);
+  if (reaction.action == TNotifyAction::RepeatAfterPause) RestartAfterPause(value);
+}
+
+void TfrmMain::RestartAfterPause(std::int32_t cmd) {
+  // A timer instead of a frozen window; the window stays busy meanwhile.
+  FRestartCmd = cmd;
+  FRestartTimer->start();
+}
+
+void TfrmMain::HandleQueuedNotifications() {
+  while (FHeld == 0) {
+    const auto notification = FTarget->Take();
+    if (!notification) return;
+    WMCommNotify(notification->first, notification->second);
+  }
+}
+
+void TfrmMain::WMDeviceChange() {
+  FillPorts();
+  if (QApplication::applicationState() != Qt::ApplicationActive || !cbxPort->isEnabled()) return;
+  // Open the list afresh so that it shows the new entries.
+  cbxPort->hidePopup();
+  cbxPort->update();
+  cbxPort->showPopup();
+}
+
+bool TfrmMain::event(QEvent* e) {
+  if (e->type() != kCmCommNotify) return QMainWindow::event(e);
+  HandleQueuedNotifications();
+  return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+  if (Running() && !Held([&] { return FDialogs.Confirm(this, QString::fromLatin1(kCloseQuestion)); })) {
+    e->ignore();
+    return;
+  }
+  // A running worker ends at its next transfer attempt; the program waits
+  // for it before it exits. A pending restart is dropped.
+  if (Running()) gCancel = true;
+  FRestartTimer->stop();
+  e->accept();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* e) {
+  QMainWindow::moveEvent(e);
+  if (FProtocol) FProtocol->DockBelow(*this);
+}
+
+void TfrmMain::showEvent(QShowEvent* e) {
+  if (!FShownBefore) {
+    FShownBefore = true;
+    if (const QScreen* screen = this->screen()) {
+      const QRect frame = frameGeometry();
+      move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+  }
+  QMainWindow::showEvent(e);
+}
+
+void TfrmMain::btnProgClick() {
+  const char* question = UpdateQuestion(gClearMemory, gFileMode);
+  if (question && !Held([&] { return FDialogs.Confirm(this, QString::fromLatin1(question)); })) return;
+  if (PrepareImage(QString())) StartUpdate(0);
+}
+
+void TfrmMain::btnFileClick() {
+  const QString fileName = ChooseFile();
+  if (!fileName.isEmpty() && PrepareImage(fileName)) StartUpdate(0);
+}
+
+void TfrmMain::btnCancelClick() { gCancel = true; }
+
+void TfrmMain::menInfoFirmwareClick() {
+  if (!FInfo) return;
+  const QRect frame = frameGeometry();
+  FInfo->Execute(frame.left(), frame.top(), frame.height());
+}
+
+void TfrmMain::menInfoFileClick() {
+  const QString fileName = ChooseFile();
+  if (fileName.isEmpty() || !QFileInfo::exists(fileName)) return;
+  if (!ReadFirmwareFile(fileName, &LoadFirmwareFileHeader)) return;
+  gSelectedImage = 0;
+  menInfoFirmwareClick();
+}
+
+std::unique_ptr<TfrmMain> CreateMainWindows(TDialogs& dialogs) {
+  auto frmMain = std::make_unique<TfrmMain>(dialogs);
+  auto* frmInfo = new TfrmInfo(*frmMain, dialogs);
+  auto* frmProtocol = new TfrmProtocol(*frmMain, gFileMode > 0);
+  frmMain->AttachWindows(*frmInfo, *frmProtocol);
+  return frmMain;
+}
+
+}  // namespace orv
