@@ -1,0 +1,111 @@
+#include "GuiFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "uCommThread.h"
+#include "uFWVersions.h"
+#include "uOptions.h"
+#include "uParams.h"
+#include "uProtocol.h"
+
+namespace orv::test {
+
+bool TScriptedDialogs::Confirm(QWidget*, const QString& question) {
+  questions << question;
+  if (whileAsking) whileAsking();
+  return answer;
+}
+
+void TScriptedDialogs::ShowMessage(QWidget*, const QString& text) { messages << text; }
+
+void TScriptedDialogs::ShowError(QWidget*, const QString& text) { errors << text; }
+
+QString TScriptedDialogs::GetOpenFileName(QWidget*, const QString& startPath) {
+  startPaths << startPath;
+  return chosenFile;
+}
+
+void TScriptedDialogs::ExecModal(QDialog&) { ++modalWindows; }
+
+std::vector<TStartedRun> gStartedRuns;
+
+namespace {
+
+// Stands for a running worker: the window keeps its address only to know that
+// a run is going on and never calls it.
+class TNeverStarted final : public TCommThread {
+ public:
+  TNeverStarted() : TCommThread(nullptr, 0, "") {}
+
+ protected:
+  void DoCommand() override {}
+};
+
+}  // namespace
+
+TCommThread* RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
+  static TNeverStarted worker;
+  gStartedRuns.push_back({cmd, sPort, std::move(hWindow)});
+  return &worker;
+}
+
+void GuiTest::SetUp() {
+  home = std::filesystem::temp_directory_path() /
+         ("orv7-gui-test-" + std::to_string(getpid()) + "-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home / "Halvorn");
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  gStartedRuns.clear();
+  gCommThreadClass = &RecordRunStart;
+  gCancel = false;
+  gReadInfoOnly = false;
+  gSelectedImage = -1;
+  gFileLines.clear();
+}
+
+void GuiTest::TearDown() {
+  frmMain.reset();
+  TCommThread::EndAllWorkers();
+  gCancel = false;
+  gSelectedImage = -1;
+  gStartedRuns.clear();
+  std::filesystem::remove_all(home);
+}
+
+void GuiTest::Open(bool serviceMode, const std::vector<std::string>& args) {
+  if (serviceMode) std::ofstream(home / "Halvorn" / "Orv.conf") << "[General]\nintern=8157\n";
+  std::vector<const char*> argv{"orv7-update-gui"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  SetCommandLine(static_cast<int>(argv.size()), argv.data());
+  frmMain = CreateMainWindows(dialogs);
+  frmMain->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
+}
+
+QPushButton* GuiTest::Button(const char* name) const { return Find<QPushButton>(name); }
+QComboBox* GuiTest::PortBox() const { return Find<QComboBox>("cbxPort"); }
+QProgressBar* GuiTest::Progress() const { return Find<QProgressBar>("ProgressBar1"); }
+QWidget* GuiTest::ReportWindow() const { return Find<TfrmProtocol>("frmProtocol"); }
+
+QStringList GuiTest::Report() const {
+  QStringList texts;
+  for (const QString& line : Find<TfrmProtocol>("frmProtocol")->Lines()) texts << line.section(QStringLiteral(" -> "), 1);
+  return texts;
+}
+
+QString GuiTest::Status() const { return Find<QLabel>("StatusText")->text(); }
+QString GuiTest::StatusHint() const { return Find<QStatusBar>("StatusBar1")->toolTip(); }
+
+bool GuiTest::WaitFor(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+
+}  // namespace orv::test

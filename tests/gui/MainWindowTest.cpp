@@ -1,0 +1,245 @@
+// The main window by itself: its controls, its layout in each mode, the
+// question of the Update button, idle and busy states, the file buttons and
+// the close question. Runs are recorded, not carried out.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <fstream>
+
+#include "GuiFixture.h"
+#include "uCommThread.h"
+#include "uFWVersions.h"
+#include "uNotifyText.h"
+#include "uOptions.h"
+
+namespace orv::test {
+namespace {
+
+using MainWindow = GuiTest;
+
+TEST_F(MainWindow, HasEveryControlInOrderWithItsText) {
+  Open(false);
+  EXPECT_EQ(frmMain->windowTitle(), "Orv7WD Firmware Update v2017-10-25");
+
+  QWidget* panel1 = Find<QWidget>("Panel1");
+  QStringList names, texts;
+  for (QObject* child : panel1->children()) {
+    names << child->objectName();
+    if (auto* button = qobject_cast<QAbstractButton*>(child)) texts << button->text();
+  }
+  EXPECT_EQ(names, QStringList({"Bevel1", "Label1", "cbxPort", "ProgressBar1", "btnProg", "btnFile", "btnClose",
+                                "btnCancel", "chkReadInfoOnly"}));
+  EXPECT_EQ(texts, QStringList({"Update", "File", "Close", "Cancel", "Read info only"}));
+  EXPECT_EQ(Find<QLabel>("Label1")->text(), "Comport:");
+  EXPECT_TRUE(PortBox()->isEditable());
+  EXPECT_EQ(Progress()->minimum(), 0);
+  EXPECT_EQ(Progress()->maximum(), 100);
+  EXPECT_EQ(Button("btnCancel")->geometry(), Button("btnClose")->geometry());
+  EXPECT_EQ(Button("btnClose")->geometry(), QRect(250, 107, 139, 41));
+
+  QMenu* menInfo = Find<QMenu>("menInfo");
+  EXPECT_EQ(menInfo->title(), "Info");
+  QStringList entries;
+  for (QAction* action : menInfo->actions()) entries << action->objectName() + "=" + action->text();
+  EXPECT_EQ(entries, QStringList({"menInfoFirmware=Firmware", "menInfoFile=File version"}));
+
+  // The window is cut down to the panel and the status bar below its menu bar.
+  EXPECT_EQ(panel1->height(), 201);
+  EXPECT_EQ(frmMain->height(),
+            frmMain->menuBar()->height() + panel1->height() + Find<QStatusBar>("StatusBar1")->height());
+}
+
+struct TModeCase {
+  const char* name;
+  bool service;
+  std::vector<std::string> args;
+  bool checkBox, fileButton, report;
+  int updateWidth;
+  const char* status;
+  const char* question;  // nullptr: Update asks nothing
+};
+
+void PrintTo(const TModeCase& c, std::ostream* os) { *os << c.name; }
+
+class Modes : public GuiTest, public ::testing::WithParamInterface<TModeCase> {};
+
+TEST_P(Modes, ShowTheirControlsAndAskTheirQuestion) {
+  const TModeCase& c = GetParam();
+  Open(c.service, c.args);
+
+  EXPECT_EQ(Find<QCheckBox>("chkReadInfoOnly")->isVisible(), c.checkBox);
+  EXPECT_FALSE(Find<QCheckBox>("chkReadInfoOnly")->isChecked());
+  EXPECT_EQ(Button("btnFile")->isVisible(), c.fileButton);
+  EXPECT_EQ(Find<QAction>("menInfoFile")->isVisible(), c.fileButton);
+  EXPECT_EQ(ReportWindow()->isVisible(), c.report);
+  EXPECT_EQ(Button("btnProg")->width(), c.updateWidth);
+  if (c.fileButton) {
+    EXPECT_EQ(Button("btnFile")->width(), 69);
+    EXPECT_EQ(Button("btnFile")->x(), 127);
+  }
+  EXPECT_EQ(Status(), c.status);
+  EXPECT_EQ(StatusHint(), c.status);
+
+  dialogs.answer = false;
+  Button("btnProg")->click();
+  if (c.question) {
+    EXPECT_EQ(dialogs.questions, QStringList{c.question});
+    EXPECT_TRUE(gStartedRuns.empty()) << "only Yes goes on";
+  } else {
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_EQ(gStartedRuns.size(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, Modes,
+    ::testing::Values(
+        TModeCase{"Normal", false, {}, false, false, false, 139, "", kSaveQuestion},
+        TModeCase{"NormalClearMemory", false, {"mf:+"}, false, false, false, 139, "F", kClearQuestion},
+        TModeCase{"NormalIgnoresServiceOptions", false, {"f:+", "cc:-"}, false, false, false, 139, "", kSaveQuestion},
+        TModeCase{"Service", true, {}, true, false, true, 139, "", nullptr},
+        TModeCase{"ServiceClearMemory", true, {"MF:+"}, true, false, true, 139, "F", kClearQuestion},
+        TModeCase{"ServiceWithFiles", true, {"f:+"}, true, true, true, 69, "", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, BusyDuringARunAndIdleAfterIt) {
+  Open(true, {"f:+"});
+  PortBox()->setEditText("/dev/ttyS7");
+  Find<QCheckBox>("chkReadInfoOnly")->setChecked(true);
+  Button("btnProg")->click();
+
+  ASSERT_EQ(gStartedRuns.size(), 1u);
+  EXPECT_EQ(gStartedRuns[0].cmd, 0);
+  EXPECT_EQ(gStartedRuns[0].port, "/dev/ttyS7");
+  EXPECT_TRUE(gReadInfoOnly);
+  EXPECT_EQ(Report(), QStringList{"Start at serial port \"/dev/ttyS7\""});
+  EXPECT_EQ(Status(), "Start at serial port \"/dev/ttyS7\"");
+
+  auto expectState = [&](bool busy) {
+    EXPECT_EQ(frmMain->Running(), busy);
+    EXPECT_EQ(Button("btnProg")->isEnabled(), !busy);
+    EXPECT_EQ(Button("btnFile")->isEnabled(), !busy);
+    EXPECT_EQ(Button("btnClose")->isVisible(), !busy);
+    EXPECT_EQ(Button("btnCancel")->isVisible(), busy);
+    EXPECT_EQ(PortBox()->isEnabled(), !busy);
+    EXPECT_EQ(Find<QAction>("menInfoFile")->isEnabled(), !busy);
+    EXPECT_EQ(QApplication::overrideCursor() != nullptr, busy);
+    // These stay usable in both states.
+    EXPECT_TRUE(Find<QCheckBox>("chkReadInfoOnly")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("menInfoFirmware")->isEnabled());
+  };
+  expectState(true);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+  Button("btnCancel")->click();
+  EXPECT_TRUE(gCancel);
+  frmMain->WMCommNotify(ncFailed, ecCancelled);
+  expectState(false);
+  EXPECT_EQ(frmMain->ApplicationTitle(), "Orv7WD Firmware Update v2017-10-25");
+}
+
+TEST_F(MainWindow, UpdateWithAnEmptyPortBoxStartsAllTheSame) {
+  Open(true);
+  PortBox()->setEditText("");
+  Button("btnProg")->click();
+  ASSERT_EQ(gStartedRuns.size(), 1u);
+  EXPECT_EQ(gStartedRuns[0].port, "");
+  EXPECT_EQ(Report(), QStringList{"Start at serial port \"\""});
+}
+
+struct TFileCase {
+  const char* name;
+  const char* content;  // nullptr: no such file
+  bool started;
+  const char* errorPart;  // in the error box when not started
+};
+
+void PrintTo(const TFileCase& c, std::ostream* os) { *os << c.name; }
+
+class FileButton : public GuiTest, public ::testing::WithParamInterface<TFileCase> {};
+
+TEST_P(FileButton, StartsOnlyWithAReadableFile) {
+  const TFileCase& c = GetParam();
+  Open(true, {"f:+"});
+  const auto file = home / "image.txt";
+  if (c.content) std::ofstream(file) << c.content;
+  dialogs.chosenFile = QString::fromStdString(file.string());
+
+  Button("btnFile")->click();
+
+  EXPECT_EQ(dialogs.startPaths, QStringList{QCoreApplication::applicationFilePath()});
+  EXPECT_TRUE(dialogs.questions.isEmpty());
+  EXPECT_EQ(gStartedRuns.size(), c.started ? 1u : 0u);
+  EXPECT_EQ(gSelectedImage, c.started ? 0 : -1);
+  if (c.started) {
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(gFileLines, std::vector<std::string>{":00000001FF"});
+  } else {
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains(dialogs.chosenFile)) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains(c.errorPart)) << dialogs.errors[0].toStdString();
+    EXPECT_FALSE(frmMain->Running());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, FileButton,
+    ::testing::Values(TFileCase{"Readable", "bootloader=3\nbootloader version=0\nclass=26135\nversionH=1\n"
+                                            "versionL=52\nplatform=15\nprint=19\ndate=x\n:00000001FF\n",
+                                true, nullptr},
+                      TFileCase{"Missing", nullptr, false, "No such file"},
+                      TFileCase{"HeaderNotANumber", "bootloader=3\nbootloader version=0\nclass=Orv7\n", false, "Orv7"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, FileDialogCancelledDoesNothing) {
+  Open(true, {"f:+"});
+  Button("btnFile")->click();
+  Find<QAction>("menInfoFile")->trigger();
+  EXPECT_EQ(dialogs.startPaths.size(), 2);
+  EXPECT_TRUE(gStartedRuns.empty());
+  EXPECT_EQ(dialogs.modalWindows, 0);
+}
+
+struct TCloseCase {
+  const char* name;
+  bool running;
+  bool answer;
+  bool asked, closed;
+};
+
+void PrintTo(const TCloseCase& c, std::ostream* os) { *os << c.name; }
+
+class Closing : public GuiTest, public ::testing::WithParamInterface<TCloseCase> {};
+
+TEST_P(Closing, AsksOnlyDuringARun) {
+  const TCloseCase& c = GetParam();
+  Open(true);
+  if (c.running) Button("btnProg")->click();
+  dialogs.answer = c.answer;
+
+  const bool closed = frmMain->close();
+
+  EXPECT_EQ(closed, c.closed);
+  EXPECT_EQ(dialogs.questions,
+            c.asked ? QStringList{"The update is not finished!\r\nDo you really close the program ?"} : QStringList());
+  EXPECT_EQ(frmMain->Running(), c.running);
+  // Closed during a run: the worker is told to end at its next attempt.
+  EXPECT_EQ(gCancel.load(), c.running && c.closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Closing,
+                         ::testing::Values(TCloseCase{"Idle", false, false, false, true},
+                                           TCloseCase{"RunningNo", true, false, true, false},
+                                           TCloseCase{"RunningYes", true, true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orv::test

@@ -1,0 +1,126 @@
+// The overview of the firmware images and the report window's place below
+// the main window.
+#include <QAction>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <fstream>
+
+#include "GuiFixture.h"
+#include "uFWVersions.h"
+#include "uInfo.h"
+
+namespace orv::test {
+namespace {
+
+using Overview = GuiTest;
+
+QStringList Row(const QTreeWidgetItem* item) {
+  QStringList texts;
+  for (int column = 0; column < item->columnCount(); ++column) texts << item->text(column);
+  return texts;
+}
+
+QList<QStringList> Rows(const QTreeWidget& list) {
+  QList<QStringList> rows;
+  for (int row = 0; row < list.topLevelItemCount(); ++row) rows << Row(list.topLevelItem(row));
+  return rows;
+}
+
+const QStringList kBuiltInRow{"Orv7WD", "1.52", "F5438 WD", "A10", "25.10.2017 16:43:58", "3.0"};
+
+TEST_F(Overview, ListsTheBuiltInImageInColumnsThatFitOverTheMainWindow) {
+  Open(false);
+  Find<QAction>("menInfoFirmware")->trigger();
+
+  auto* frmInfo = Find<TfrmInfo>("frmInfo");
+  auto* list = frmInfo->findChild<QTreeWidget*>("ListView1");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(dialogs.modalWindows, 1);
+  EXPECT_EQ(frmInfo->windowTitle(), "Overview");
+  EXPECT_EQ(frmInfo->findChild<QPushButton*>("Button1")->text(), "OK");
+  EXPECT_EQ(Row(list->headerItem()), QStringList({"Firmware", "Version", "Platform", "Print", "Date", "BL"}));
+  EXPECT_EQ(Rows(*list), QList<QStringList>{kBuiltInRow});
+
+  // Over the main window, as high as it, as wide as the columns need.
+  const QRect main = frmMain->frameGeometry();
+  EXPECT_EQ(frmInfo->pos(), main.topLeft());
+  EXPECT_EQ(frmInfo->frameGeometry().height(), main.height());
+  int sum = 0;
+  const QFontMetrics metrics(list->font());
+  for (int column = 0; column < list->columnCount(); ++column) {
+    const int width = list->columnWidth(column);
+    const int text = std::max(metrics.horizontalAdvance(kBuiltInRow[column]),
+                              metrics.horizontalAdvance(list->headerItem()->text(column)));
+    EXPECT_GE(width, text + 5) << "column " << column;
+    sum += width;
+  }
+  EXPECT_EQ(frmInfo->width(), sum + 30);
+}
+
+TEST_F(Overview, ShowsAFileVersionFirstWhileTheFileIsSelected) {
+  Open(true, {"f:+"});
+  const auto file = home / "other.txt";
+  std::ofstream(file) << "bootloader=2\nbootloader version=1\nclass=26133\nversionH=1\nversionL=5\nplatform=13\n"
+                         "print=15\ndate=01.02.2020 10:00:00\n";
+  dialogs.chosenFile = QString::fromStdString(file.string());
+
+  Find<QAction>("menInfoFile")->trigger();
+  auto* list = Find<QTreeWidget>("ListView1");
+  EXPECT_EQ(dialogs.modalWindows, 1);
+  EXPECT_EQ(gSelectedImage, 0);
+  const QStringList fileRow{"Orv65", "1.05", "F5419 A", "PB0", "01.02.2020 10:00:00", "2.1"};
+  EXPECT_EQ(Rows(*list), QList<QStringList>({fileRow, kBuiltInRow}));
+  EXPECT_TRUE(gFileLines.empty()) << "only the header is read";
+
+  Find<QAction>("menInfoFirmware")->trigger();
+  EXPECT_EQ(Rows(*list), QList<QStringList>({fileRow, kBuiltInRow}));
+  gSelectedImage = 1;
+  Find<QAction>("menInfoFirmware")->trigger();
+  EXPECT_EQ(Rows(*list), QList<QStringList>{kBuiltInRow});
+}
+
+TEST_F(Overview, FileVersionOfAnUnreadableHeaderTellsWhyAndShowsNothing) {
+  Open(true, {"f:+"});
+  const auto file = home / "broken.txt";
+  std::ofstream(file) << "bootloader=2\nbootloader version=one\n";
+  dialogs.chosenFile = QString::fromStdString(file.string());
+
+  Find<QAction>("menInfoFile")->trigger();
+  EXPECT_EQ(dialogs.modalWindows, 0);
+  EXPECT_EQ(gSelectedImage, -1);
+  ASSERT_EQ(dialogs.errors.size(), 1);
+  EXPECT_TRUE(dialogs.errors[0].contains(dialogs.chosenFile));
+  EXPECT_TRUE(dialogs.errors[0].contains("'one'"));
+}
+
+using Docking = GuiTest;
+
+TEST_F(Docking, ReportWindowStaysBelowTheMainWindow) {
+  Open(true);
+  QWidget* report = ReportWindow();
+  auto below = [&] { return QPoint(frmMain->x(), frmMain->y() + frmMain->frameGeometry().height()); };
+  EXPECT_EQ(report->windowTitle(), "Report");
+  EXPECT_EQ(report->width(), frmMain->width());
+  EXPECT_EQ(report->pos(), below());
+
+  frmMain->move(frmMain->pos() + QPoint(37, 23));
+  EXPECT_TRUE(WaitFor([&] { return report->pos() == below(); }));
+
+  const QPoint mainPlace = frmMain->pos();
+  const QSize reportSize(report->width() + 40, report->height() + 20);
+  report->move(report->pos() + QPoint(100, 50));
+  report->resize(reportSize);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frmMain->pos(), mainPlace);
+
+  frmMain->move(frmMain->pos() - QPoint(5, 5));
+  EXPECT_TRUE(WaitFor([&] { return report->pos() == below(); }));
+  EXPECT_EQ(report->size(), reportSize) << "docking keeps the report window's size";
+}
+
+}  // namespace
+}  // namespace orv::test
