@@ -141,6 +141,9 @@ TEST_P(CommandLineRefuses, WithoutSendingAnything) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, CommandLineRefuses,
     ::testing::Values(TRefusal{"ServiceOptionInNormalMode", false, {"--yes", "cc:-"}, 2, "cc:- needs service mode"},
+                      TRefusal{"UpperCaseServiceOptionInNormalMode", false, {"--yes", "CC:-"}, 2,
+                               "CC:- needs service mode"},
+                      TRefusal{"UpperCaseClearOption", true, {"MF:+"}, 3, "This update clears all measurements!"},
                       TRefusal{"InfoOnlyInNormalMode", false, {"--info-only"}, 2, "--info-only needs service mode"},
                       TRefusal{"FileWithoutFileSupport", true, {"--file", "/etc/hostname"}, 2, "f:+"},
                       TRefusal{"UnreadableFirmwareFile", true, {"f:+", "--file", "/nonexistent/fw.txt"}, 2,
@@ -168,7 +171,9 @@ TEST_F(CommandLine, InterruptCancelsTheRun) {
   config.answerDelay = std::chrono::milliseconds(20);
   TVirtualLogger logger(config);
   const TRunResult run = Run({"--yes", logger.PortPath()}, [&](pid_t pid) {
-    while (logger.Counters().dataBlocks < 10) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (logger.Counters().dataBlocks < 10 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(pid, SIGINT);
   });
   EXPECT_EQ(run.status, 20);

@@ -50,6 +50,7 @@ class TProbeWorker : public TCommThread {
     return FhPort != kInvalidPortHandle;
   }
   std::vector<std::uint32_t> Pauses() { return FLog->Get(); }
+  void Wait(std::uint32_t ms) { Pause(ms); }
   TBytes LastFrameAnswer() const { return TBytes(FRxBuffer.begin(), FRxBuffer.begin() + 8); }
   std::string Answer() const {
     std::string answer;
@@ -320,21 +321,24 @@ TEST(Worker, CancelDuringARunEndsItAtTheNextAttempt) {
   gCancel = false;
 }
 
-TEST(Worker, EndAllWorkersStopsARunningUpdateAndWaitsForIt) {
+TEST(Worker, EndAllWorkersCutsAPauseShortAndWaitsForTheWorker) {
   TPtyPeer peer;
   peer.Play({});
   auto target = std::make_shared<TRecordingTarget>();
   gCancel = false;
-  // Real pauses: a long one stands for the wait after the application start.
+  // Real pauses: a minute stands for the long wait after the application start.
   (new TProbeWorker(
        target, 0, peer.PortPath(),
        [](TProbeWorker& w) {
+         w.Wait(60000);
          w.SendCommand(true, 1, 0, 0, 0, 0, 0, 0);
        },
        nullptr))
       ->Start();
-  peer.WaitForReceived(17);
+  peer.WaitForReceived(16);
+  const auto start = std::chrono::steady_clock::now();
   TCommThread::EndAllWorkers();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the pause was not cut short";
   EXPECT_FALSE(TCommThread::AnyWorkerRunning());
   EXPECT_EQ(target->Posted(), (TPosts{{ncFailed, ecCancelled}}));
   gCancel = false;

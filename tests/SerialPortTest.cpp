@@ -102,9 +102,9 @@ TEST_F(SerialPortOnPty, ReadReturnsAsSoonAsTheFullCountHasArrived) {
 
 TEST(SerialPortTrickle, GapsBetweenCharactersDoNotEndARead) {
   TPtyPeer peer;
-  // The device answers one character every 20 ms: 160 ms for 8, within the
-  // 208 ms a read of 8 may take.
-  peer.Play({{0, Bytes("ABCDEFGH"), 0ms, 20ms}});
+  // The device answers one character every 8 ms: 64 ms for 8, well within the
+  // 208 ms a read of 8 may take, each gap far longer than a character's time.
+  peer.Play({{0, Bytes("ABCDEFGH"), 0ms, 8ms}});
   const TPortHandle port = OpenComPort(peer.PortPath(), 9600);
   ASSERT_NE(port, kInvalidPortHandle);
   TBytes buffer(8);

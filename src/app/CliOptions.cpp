@@ -1,7 +1,6 @@
 #include "CliOptions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace orv {
@@ -14,8 +13,8 @@ adapter. PORT is the serial port (/dev/ttyUSB0, ttyUSB0, or the path that
 orv7-sim prints); without it the first USB serial adapter is used.
 
 Standard output is the report, one time-stamped line per step. Questions and
-message texts go to standard error. Ctrl-C cancels the run at its next
-transfer; a second Ctrl-C ends the program at once.
+message texts go to standard error. Ctrl-C (or SIGTERM) cancels the run at
+its next transfer; a second one ends the program at once (exit status 130).
 
 Options:
   -y, --yes             answer Yes to the question before an update
@@ -47,10 +46,12 @@ namespace {
 
 constexpr const char* kOptionWordPrefixes[] = {"cc:", "cf:", "ci:", "cp:", "mf:", "f:"};
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+// Letters A-Z match their lower-case forms; every other character only itself.
+bool StartsWithNoCase(const std::string& text, const std::string& lowerCasePrefix) {
+  auto fold = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+  return text.size() >= lowerCasePrefix.size() &&
+         std::equal(lowerCasePrefix.begin(), lowerCasePrefix.end(), text.begin(),
+                    [&](char prefixChar, char textChar) { return fold(textChar) == prefixChar; });
 }
 
 int ParseCount(const std::string& option, const std::string& text) {

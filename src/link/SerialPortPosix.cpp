@@ -135,7 +135,7 @@ bool ComPurge(TPortHandle port) { return tcflush(Fd(port), TCIFLUSH) == 0; }
 bool ComWrite(TPortHandle port, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) {
   written = 0;
   const TDeadline deadline(kPerByteTimeout * count);
-  while (written < count) {
+  while (written < count && !deadline.Passed()) {
     const ssize_t n = write(Fd(port), data + written, count - written);
     if (n > 0) {
       written += static_cast<std::uint32_t>(n);
