@@ -33,7 +33,7 @@ int AutoSizeColumns(QTreeWidget& listView) {
 }
 
 TfrmInfo::TfrmInfo(QWidget& frmMain, TDialogs& dialogs)
-    : QDialog(&frmMain), FDialogs(dialogs), ListView1(new QTreeWidget(this)), Button1(new QPushButton(this)) {
+    : QDialog(&frmMain), FDialogs(dialogs), ListView1(new QTreeWidget(this)) {
   setObjectName(QStringLiteral("frmInfo"));
   setWindowTitle(QStringLiteral("Overview"));
 
@@ -50,6 +50,7 @@ TfrmInfo::TfrmInfo(QWidget& frmMain, TDialogs& dialogs)
   auto* panel1 = new QWidget(this);
   panel1->setObjectName(QStringLiteral("Panel1"));
   panel1->setFixedHeight(37);
+  Button1 = new QPushButton(panel1);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setText(QStringLiteral("OK"));
   Button1->setGeometry(13, 7, 98, 24);
