@@ -75,8 +75,8 @@ TfrmMain::TfrmMain(TDialogs& dialogs) : FDialogs(dialogs), FTarget(std::make_sha
 
   FDeviceWatcher = std::make_unique<TDeviceWatcher>();
   if (FDeviceWatcher->Fd() >= 0) {
-    FPortNotifier = new QSocketNotifier(FDeviceWatcher->Fd(), QSocketNotifier::Read, this);
-    connect(FPortNotifier, &QSocketNotifier::activated, this, [this] {
+    auto* portNotifier = new QSocketNotifier(FDeviceWatcher->Fd(), QSocketNotifier::Read, this);
+    connect(portNotifier, &QSocketNotifier::activated, this, [this] {
       if (FDeviceWatcher->ReadPortChanges()) WMDeviceChange();
     });
   }

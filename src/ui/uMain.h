@@ -17,7 +17,6 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QSocketNotifier;
 class QTimer;
 
 namespace orv {
@@ -129,7 +128,6 @@ class TfrmMain final : public QMainWindow {
   QAction* menInfoFirmware = nullptr;
   QAction* menInfoFile = nullptr;
   QTimer* FRestartTimer = nullptr;
-  QSocketNotifier* FPortNotifier = nullptr;
 };
 
 // Creates the program's windows in start-up order: the main window (which

@@ -10,7 +10,9 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QStatusBar>
+#include <QTest>
 
 #include <fstream>
 
@@ -240,6 +242,22 @@ INSTANTIATE_TEST_SUITE_P(All, Closing,
                                            TCloseCase{"RunningNo", true, false, true, false},
                                            TCloseCase{"RunningYes", true, true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The list is refilled from the system (empty on a machine without USB serial
+// adapters); what the user typed stays, and no list drops down during a run.
+TEST_F(MainWindow, PortChangeKeepsTheTypedPort) {
+  Open(true);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain.get()));
+  PortBox()->setEditText("/dev/ttyUSB7");
+  frmMain->WMDeviceChange();
+  EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB7");
+  PortBox()->hidePopup();
+
+  Button("btnProg")->click();
+  frmMain->WMDeviceChange();
+  EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB7");
+  EXPECT_FALSE(PortBox()->view()->isVisible());
+}
 
 }  // namespace
 }  // namespace orv::test
