@@ -1,0 +1,137 @@
+// How close an update comes to the limit of the serial line, and what the
+// link's own work costs. Run: build/bench/orv_bench
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <memory>
+#include <thread>
+
+#include "Crc8.h"
+#include "HexRecord.h"
+#include "VirtualLogger.h"
+#include "uCommNotify.h"
+#include "uCommThread.h"
+#include "uFWVersions.h"
+#include "uOrv7cCommThread.h"
+
+namespace orv {
+namespace {
+
+// The updater without its fixed pauses (wake-up, 500 ms and 4000 ms around
+// the application start): what is left is the conversation on the line.
+class TUpdaterWithoutPauses : public TOrv7cCommThread {
+ public:
+  using TOrv7cCommThread::TOrv7cCommThread;
+
+ protected:
+  void Pause(std::uint32_t) override {}
+};
+
+class TOutcome : public TNotifyTarget {
+ public:
+  void Post(std::int32_t code, std::int32_t value) override {
+    if (code != ncComplete && code != ncFailed && code != ncRepeat) return;
+    std::lock_guard lock(FMutex);
+    FOutcome = {code, value};
+    FDone.notify_all();
+  }
+  std::pair<std::int32_t, std::int32_t> Wait() {
+    std::unique_lock lock(FMutex);
+    FDone.wait(lock, [&] { return FOutcome.first >= 0; });
+    return FOutcome;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FDone;
+  std::pair<std::int32_t, std::int32_t> FOutcome{-1, 0};
+};
+
+// Runs one update of the selected image source; false when it did not complete.
+bool RunUpdate(const std::string& port) {
+  auto outcome = std::make_shared<TOutcome>();
+  CreateCommThread<TUpdaterWithoutPauses>(outcome, 0, port);
+  const auto [code, value] = outcome->Wait();
+  while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return code == ncComplete;
+}
+
+// Characters on the line for one update of `blocks` data blocks (the vector
+// block among them), both directions: frames and requests with their answers,
+// and 139 characters out and back for every block.
+double LineCharacters(int blocks) {
+  constexpr int kFrames = 2 * 8 + 16 + 8 + 16 + 16;  // wake-up, identify, entry, identify, final identify
+  constexpr int kRequests = (13 + 23) + (13 + 139) + (13 + 15) + 13;  // info, memory, programming start, start
+  return kFrames + kRequests + blocks * 2.0 * kMaxRecordLine;
+}
+
+std::string BuiltInLine(std::int32_t index) {
+  TBl3FileHeader header;
+  std::int32_t last = 0;
+  std::string line;
+  GetImageData(1, kImageRequestLine, index, header, last, line);
+  return line;
+}
+
+constexpr std::int32_t kVectorBlockLine = 473;
+
+// The built-in image's first data blocks and its vector block, `blocks` in
+// all, as a loaded file, so that a paced run stays short.
+void SelectPartOfTheBuiltInImage(int blocks) {
+  gFileHeader = GetImageHeader(1);
+  gFileLines.clear();
+  for (std::int32_t index = 0; index < blocks - 1; ++index) gFileLines.push_back(BuiltInLine(index));
+  gFileLines.push_back(BuiltInLine(kVectorBlockLine));
+  gFileLines.push_back(":00000001FF");
+}
+
+// The whole built-in image against an unpaced logger: the updater's own cost.
+void BM_WholeImageUnpaced(benchmark::State& state) {
+  sim::TVirtualLogger logger;
+  for (auto _ : state) {
+    gSelectedImage = -1;
+    if (!RunUpdate(logger.PortPath())) state.SkipWithError("update did not complete");
+  }
+  state.counters["blocks_per_s"] =
+      benchmark::Counter(static_cast<double>(GetImageLastLine(1)), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WholeImageUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A short image against a logger paced at the line rate: the ratio of the
+// time taken to the time the characters need on the line (1.0 is the limit).
+void BM_PartOfTheImageAtLineRate(benchmark::State& state) {
+  const int blocks = 40;
+  const auto baud = static_cast<std::uint32_t>(state.range(0));
+  sim::TVirtualLoggerConfig config;
+  config.baud = baud;
+  sim::TVirtualLogger logger(config);
+  SelectPartOfTheBuiltInImage(blocks);
+  for (auto _ : state) {
+    gSelectedImage = 0;
+    if (!RunUpdate(logger.PortPath())) state.SkipWithError("update did not complete");
+  }
+  const double lineSeconds = LineCharacters(blocks) * 10.0 / baud;
+  state.counters["line_limit_ratio"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * lineSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PartOfTheImageAtLineRate)->Arg(9600)->Arg(115200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Crc8OfAFrame(benchmark::State& state) {
+  const std::uint8_t frame[7] = {0x81, 0, 0x66, 0x17, 0x01, 0x34, 0};
+  for (auto _ : state) benchmark::DoNotOptimize(Crc8(frame, 7));
+}
+BENCHMARK(BM_Crc8OfAFrame);
+
+void BM_DecodeABlock(benchmark::State& state) {
+  const std::string line = BuiltInLine(0);
+  THexRecord record{};
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeRecordLine(line, record));
+}
+BENCHMARK(BM_DecodeABlock);
+
+}  // namespace
+}  // namespace orv
+
+BENCHMARK_MAIN();
