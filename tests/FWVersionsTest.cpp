@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -236,14 +237,23 @@ TEST_F(FirmwareFile, MissingFileIsNamedWithTheReason) {
   EXPECT_TRUE(gFileLines.empty());
 }
 
-TEST_F(FirmwareFile, DirectoryCannotBeRead) {
-  const std::string path = ::testing::TempDir();
-  try {
-    LoadFirmwareFile(path);
-    FAIL() << "no error";
-  } catch (const EInOutError& error) {
-    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+// What is not a firmware file is refused with its name, without blocking on
+// a pipe or reading a huge file into memory.
+TEST_F(FirmwareFile, NoRegularFileOfPlausibleSizeIsRead) {
+  const std::string directory = ::testing::TempDir();
+  const std::string pipe = Write("").string() + ".fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const auto huge = Write("");
+  std::filesystem::resize_file(huge, 17U << 20);
+  for (const std::string& path : {directory, pipe, huge.string()}) {
+    try {
+      LoadFirmwareFile(path);
+      ADD_FAILURE() << "no error for " << path;
+    } catch (const EInOutError& error) {
+      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
   }
+  std::filesystem::remove(pipe);
 }
 
 }  // namespace

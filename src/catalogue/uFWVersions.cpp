@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -109,9 +110,23 @@ EInOutError FileError(const std::string& path, int error) {
   return EInOutError("cannot read firmware file '" + path + "': " + std::strerror(error));
 }
 
+// Far more than any firmware file holds (the built-in image is about 230 KB).
+constexpr std::uintmax_t kMaxFirmwareFileSize = 16U << 20;
+
 // The whole content of the file at `path`, read in binary so that the line
-// ends reach the line reader as they are.
+// ends reach the line reader as they are. Only a regular file of plausible
+// size is read: a device, a pipe or a huge file chosen by mistake would block
+// the program or exhaust its memory.
 std::string ReadWholeFile(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw EInOutError("cannot read firmware file '" + path + "': not a regular file");
+  if (std::filesystem::is_regular_file(status)) {
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxFirmwareFileSize)
+      throw EInOutError("cannot read firmware file '" + path + "': too large for a firmware file");
+  }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) throw FileError(path, errno);
   std::string content;

@@ -75,7 +75,11 @@ void TfrmInfo::Execute(int ALeft, int ATop, int AHeight) {
   ListView1->clear();
   for (const std::int32_t source : OverviewSources()) AddImageRow(GetImageHeader(source));
   move(ALeft, ATop);
-  const int frameHeight = frameGeometry().height() - height();
+  // Some window systems tell a window's frame only once it has been shown;
+  // until then the main window's frame stands in for this one's.
+  const QWidget& main = *parentWidget();
+  const int ownFrame = frameGeometry().height() - height();
+  const int frameHeight = ownFrame > 0 ? ownFrame : main.frameGeometry().height() - main.height();
   resize(AutoSizeColumns(*ListView1) + kWindowSlack, AHeight - frameHeight);
   Button1->setFocus();
   FDialogs.ExecModal(*this);

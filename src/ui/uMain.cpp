@@ -251,7 +251,7 @@ bool TfrmMain::ReadFirmwareFile(const QString& fileName, void (*read)(const std:
   try {
     read(QFile::encodeName(fileName).toStdString());
     return true;
-  } catch (const std::runtime_error& e) {  // EInOutError, EConvertError
+  } catch (const std::exception& e) {  // EInOutError, EConvertError, or no memory for the file
     const QString text = QStringLiteral("The firmware file \"%1\" cannot be read:\r\n%2")
                              .arg(QDir::toNativeSeparators(fileName), QString::fromLocal8Bit(e.what()));
     Held([&] { FDialogs.ShowError(this, text); });
@@ -356,9 +356,12 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     return;
   }
   // A running worker ends at its next transfer attempt; the program waits
-  // for it before it exits. A pending restart is dropped.
+  // for it before it exits. A pending restart is dropped, and so is every
+  // notification still queued or yet to come: none may open a box or start
+  // a run once the user chose to close.
   if (Running()) gCancel = true;
   FRestartTimer->stop();
+  FTarget->Detach();
   e->accept();
 }
 

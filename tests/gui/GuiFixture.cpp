@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -25,7 +26,10 @@ bool TScriptedDialogs::Confirm(QWidget*, const QString& question) {
   return answer;
 }
 
-void TScriptedDialogs::ShowMessage(QWidget*, const QString& text) { messages << text; }
+void TScriptedDialogs::ShowMessage(QWidget*, const QString& text) {
+  messages << text;
+  if (whileShowing) whileShowing();
+}
 
 void TScriptedDialogs::ShowError(QWidget*, const QString& text) { errors << text; }
 
@@ -59,9 +63,9 @@ TCommThread* RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const st
 }
 
 void GuiTest::SetUp() {
-  home = std::filesystem::temp_directory_path() /
-         ("orv7-gui-test-" + std::to_string(getpid()) + "-" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(testName.begin(), testName.end(), '/', '_');  // parameterised names hold "/"
+  home = std::filesystem::temp_directory_path() / ("orv7-gui-test-" + std::to_string(getpid()) + "-" + testName);
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home / "Halvorn");
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);

@@ -38,6 +38,7 @@ class TScriptedDialogs final : public TDialogs {
   bool answer = true;      // to every question
   QString chosenFile;      // from every file dialog; empty: cancelled
   std::function<void()> whileAsking;  // runs while a question is open
+  std::function<void()> whileShowing;  // runs while a message box is open
 
   QStringList questions, messages, errors, startPaths;
   int modalWindows = 0;

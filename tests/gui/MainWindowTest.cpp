@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TFileCase{"Readable", "bootloader=3\nbootloader version=0\nclass=26135\nversionH=1\n"
                                             "versionL=52\nplatform=15\nprint=19\ndate=x\n:00000001FF\n",
                                 true, nullptr},
-                      TFileCase{"Missing", nullptr, false, "No such file"},
+                      TFileCase{"Missing", nullptr, false, "cannot read firmware file"},
                       TFileCase{"HeaderNotANumber", "bootloader=3\nbootloader version=0\nclass=Orv7\n", false, "Orv7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -242,6 +242,23 @@ INSTANTIATE_TEST_SUITE_P(All, Closing,
                                            TCloseCase{"RunningNo", true, false, true, false},
                                            TCloseCase{"RunningYes", true, true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the worker posts while the close question is open must not open a box
+// or start a run once the user chose to close.
+TEST_F(MainWindow, ClosingDuringARunDropsWhatTheWorkerStillPosts) {
+  Open(true);
+  Button("btnProg")->click();
+  ASSERT_EQ(gStartedRuns.size(), 1u);
+  dialogs.whileAsking = [&] {
+    gStartedRuns[0].target->Post(ncFailed, ecEchoMismatch);
+    gStartedRuns[0].target->Post(ncComplete, 0);
+  };
+  ASSERT_TRUE(frmMain->close());
+  QTest::qWait(50);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(gStartedRuns.size(), 1u);
+  EXPECT_TRUE(gCancel);
+}
 
 // The list is refilled from the system (empty on a machine without USB serial
 // adapters); what the user typed stays, and no list drops down during a run.

@@ -47,7 +47,23 @@ class EachNotification : public Notifications, public ::testing::WithParamInterf
 
 TEST_P(EachNotification, GoesWhereItBelongs) {
   const TNotifyCase& c = GetParam();
+  struct {
+    bool running = true;
+    int bar = -1;
+    QStringList report;
+    QString status;
+  } atBox;
+  dialogs.whileShowing = [&] { atBox = {frmMain->Running(), Progress()->value(), Report(), Status()}; };
   frmMain->WMCommNotify(c.code, c.value);
+  if (!c.boxes.isEmpty()) {
+    // The box comes last: after the window went idle, the report line and the status.
+    EXPECT_FALSE(atBox.running);
+    EXPECT_EQ(atBox.report, Report());
+    EXPECT_EQ(atBox.status, Status());
+    if (c.code == 0) {
+      EXPECT_EQ(atBox.bar, 100);
+    }
+  }
   EXPECT_EQ(Report(), QStringList{kStart} + c.report);
   EXPECT_EQ(Status(), c.status);
   EXPECT_EQ(StatusHint(), c.status);

@@ -48,7 +48,9 @@ TEST_F(Overview, ListsTheBuiltInImageInColumnsThatFitOverTheMainWindow) {
   // Over the main window, as high as it, as wide as the columns need.
   const QRect main = frmMain->frameGeometry();
   EXPECT_EQ(frmInfo->pos(), main.topLeft());
-  EXPECT_EQ(frmInfo->frameGeometry().height(), main.height());
+  // Never shown here, the overview has no frame of its own yet: the main
+  // window's stands for it.
+  EXPECT_EQ(frmInfo->height() + main.height() - frmMain->height(), main.height());
   int sum = 0;
   const QFontMetrics metrics(list->font());
   for (int column = 0; column < list->columnCount(); ++column) {
