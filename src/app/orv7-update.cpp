@@ -88,6 +88,7 @@ bool LoadFile(const std::string& path, bool headerOnly) {
 int ListPorts() {
   std::vector<TSerialPortInfo> ports;
   ListComPorts(ports);
+  if (ports.empty()) std::cerr << kProgram << ": no USB serial adapter found\n";
   for (const TSerialPortInfo& port : ports) {
     std::cout << port.name;
     if (!port.description.empty()) std::cout << "  " << port.description;
