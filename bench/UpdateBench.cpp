@@ -67,14 +67,6 @@ double LineCharacters(int blocks) {
   return kFrames + kRequests + blocks * 2.0 * kMaxRecordLine;
 }
 
-std::string BuiltInLine(std::int32_t index) {
-  TBl3FileHeader header;
-  std::int32_t last = 0;
-  std::string line;
-  GetImageData(1, kImageRequestLine, index, header, last, line);
-  return line;
-}
-
 constexpr std::int32_t kVectorBlockLine = 473;
 
 // The built-in image's first data blocks and its vector block, `blocks` in
@@ -82,8 +74,8 @@ constexpr std::int32_t kVectorBlockLine = 473;
 void SelectPartOfTheBuiltInImage(int blocks) {
   gFileHeader = GetImageHeader(1);
   gFileLines.clear();
-  for (std::int32_t index = 0; index < blocks - 1; ++index) gFileLines.push_back(BuiltInLine(index));
-  gFileLines.push_back(BuiltInLine(kVectorBlockLine));
+  for (std::int32_t index = 0; index < blocks - 1; ++index) gFileLines.push_back(GetImageLine(1, index));
+  gFileLines.push_back(GetImageLine(1, kVectorBlockLine));
   gFileLines.push_back(":00000001FF");
 }
 
@@ -125,7 +117,7 @@ void BM_Crc8OfAFrame(benchmark::State& state) {
 BENCHMARK(BM_Crc8OfAFrame);
 
 void BM_DecodeABlock(benchmark::State& state) {
-  const std::string line = BuiltInLine(0);
+  const std::string line = GetImageLine(1, 0);
   THexRecord record{};
   for (auto _ : state) benchmark::DoNotOptimize(DecodeRecordLine(line, record));
 }

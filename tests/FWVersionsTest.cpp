@@ -206,13 +206,7 @@ TEST_F(FirmwareFile, BuiltInImageFileLoadsAsTheBuiltInImage) {
   LoadFirmwareFile(ORV_FIRMWARE_DIR "/Orv7WD_V1_52_PF15_PR19_BL3_0.txt");
   EXPECT_EQ(gFileHeader, GetImageHeader(1));
   ASSERT_EQ(GetImageLastLine(0), GetImageLastLine(1));
-  for (std::int32_t i = 0; i <= kEndLine; ++i) {
-    TBl3FileHeader header;
-    std::int32_t lastLine = 0;
-    std::string line;
-    GetImageData(1, kImageRequestLine, i, header, lastLine, line);
-    ASSERT_EQ(gFileLines[static_cast<std::size_t>(i)], line) << i;
-  }
+  for (std::int32_t i = 0; i <= kEndLine; ++i) ASSERT_EQ(GetImageLine(0, i), GetImageLine(1, i)) << i;
 }
 
 TEST_F(FirmwareFile, UnreadableHeaderLeavesNoBody) {

@@ -277,26 +277,18 @@ TEST_P(BadFirmwareFile, StopsAtTheFaultyLine) {
   EXPECT_EQ(ValuesOf(posted, ncCheckImage), std::vector<std::int32_t>{0});
 }
 
-std::string BuiltInLine(std::int32_t index) {
-  TBl3FileHeader header;
-  std::int32_t last = 0;
-  std::string line;
-  GetImageData(1, kImageRequestLine, index, header, last, line);
-  return line;
-}
-
 constexpr std::int32_t kVectorBlockLine = 473;
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, BadFirmwareFile,
     ::testing::Values(
-        TBadBody{"LineThatDoesNotDecode", {BuiltInLine(0), "garbage", ":00000001FF"},
+        TBadBody{"LineThatDoesNotDecode", {GetImageLine(1, 0), "garbage", ":00000001FF"},
                  {{ncUpdateBegins, 0}, {ncLineUnreadable, 1}, {ncFailed, ecLineUnreadable}}},
         TBadBody{"OnlyTheEndRecord", {":00000001FF"}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
-        TBadBody{"EndRecordWithTrailingText", {BuiltInLine(0), ":00000001FF "}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
-        TBadBody{"NoEndRecord", {BuiltInLine(0), BuiltInLine(1)}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
+        TBadBody{"EndRecordWithTrailingText", {GetImageLine(1, 0), ":00000001FF "}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
+        TBadBody{"NoEndRecord", {GetImageLine(1, 0), GetImageLine(1, 1)}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
         TBadBody{"OtherRecordsAreNotSentAndTheVectorBlockGoesLast",
-                 {":0100000500FA", BuiltInLine(kVectorBlockLine), ":00000001FF"},
+                 {":0100000500FA", GetImageLine(1, kVectorBlockLine), ":00000001FF"},
                  {{ncUpdateBegins, 0}, {ncVectorBlock, 0}, {ncVectorBlock, 1}, {ncDeviceClass, 0x6617}, {ncComplete, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

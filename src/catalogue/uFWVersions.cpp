@@ -84,13 +84,15 @@ std::int32_t GetImageLastLine(std::int32_t source) {
 
 std::int32_t GetSelectedLastLine() { return GetImageLastLine(gSelectedImage.load()); }
 
-std::string GetSelectedLine(std::int32_t index) {
+std::string GetImageLine(std::int32_t source, std::int32_t index) {
   TBl3FileHeader header;
   std::int32_t lastLine = 0;
   std::string line;
-  GetImageData(gSelectedImage.load(), kImageRequestLine, index, header, lastLine, line);
+  GetImageData(source, kImageRequestLine, index, header, lastLine, line);
   return line;
 }
+
+std::string GetSelectedLine(std::int32_t index) { return GetImageLine(gSelectedImage.load(), index); }
 
 void ReadFirmware(std::istream& input, TBl3FileHeader& header, std::vector<std::string>& lines) {
   ReadBl3FileHeader(input, header);

@@ -37,6 +37,8 @@ bool GetImageData(std::int32_t source, std::int32_t request, std::int32_t index,
 
 TBl3FileHeader GetImageHeader(std::int32_t source);
 std::int32_t GetImageLastLine(std::int32_t source);
+// The line at `index` of image `source`; empty where there is none.
+std::string GetImageLine(std::int32_t source, std::int32_t index);
 std::int32_t GetSelectedLastLine();
 std::string GetSelectedLine(std::int32_t index);
 
