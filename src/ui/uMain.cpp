@@ -345,9 +345,15 @@ void TfrmMain::WMDeviceChange() {
 }
 
 bool TfrmMain::event(QEvent* e) {
-  if (e->type() != kCmCommNotify) return QMainWindow::event(e);
-  HandleQueuedNotifications();
-  return true;
+  if (e->type() == kCmCommNotify) {
+    HandleQueuedNotifications();
+    return true;
+  }
+  // Under X11 the window manager adds the frame after the first move, so the
+  // first docking misses the frame's height; by the time the window becomes
+  // active the frame is known.
+  if (e->type() == QEvent::ActivationChange && FProtocol) FProtocol->DockBelow(*this);
+  return QMainWindow::event(e);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
