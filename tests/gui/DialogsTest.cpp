@@ -1,0 +1,51 @@
+// The real dialogs of the program: what a question looks like and how it is
+// answered from the keyboard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "uDialogs.h"
+
+namespace orv::test {
+namespace {
+
+// Runs `inspect` on the box that the next call opens, once it is up.
+void WhenTheBoxIsUp(const std::function<void(QMessageBox&)>& inspect) {
+  QTimer::singleShot(0, [inspect] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    inspect(*box);
+  });
+}
+
+TEST(QtDialogs, QuestionIsTitledConfirmAndReturnAnswersYes) {
+  TQtDialogs dialogs;
+  QString title, text;
+  QStringList buttons;
+  WhenTheBoxIsUp([&](QMessageBox& box) {
+    title = box.windowTitle();
+    text = box.text();
+    for (const QAbstractButton* button : box.buttons()) buttons << button->text();
+    QTest::keyClick(&box, Qt::Key_Return);
+  });
+  EXPECT_TRUE(dialogs.Confirm(nullptr, "The update is not finished!\r\nDo you really close the program ?"));
+  EXPECT_EQ(title, "Confirm");
+  EXPECT_EQ(text, "The update is not finished!\nDo you really close the program ?");
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));
+}
+
+TEST(QtDialogs, EscapeAnswersNo) {
+  TQtDialogs dialogs;
+  WhenTheBoxIsUp([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+  EXPECT_FALSE(dialogs.Confirm(nullptr, "Do you save your measurements ?\r\nDo you really continue without saving ?"));
+}
+
+}  // namespace
+}  // namespace orv::test
