@@ -69,6 +69,8 @@ bool IsOptionWord(const std::string& arg) {
                      [&](const char* prefix) { return StartsWithNoCase(arg, prefix); });
 }
 
+bool NeedsServiceMode(const std::string& word) { return !StartsWithNoCase(word, "mf:"); }
+
 TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
   TCliOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -36,6 +36,9 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args);
 // in one argument, letters in any case).
 bool IsOptionWord(const std::string& arg);
 
+// Whether option word `word` needs service mode (all but mf:).
+bool NeedsServiceMode(const std::string& word);
+
 extern const char* const kCliUsage;
 
 }  // namespace orv

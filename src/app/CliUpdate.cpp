@@ -60,12 +60,6 @@ std::string JsonString(const std::string& text) {
   return json + "\"";
 }
 
-// Message texts write a line break as CR LF; a terminal wants LF.
-std::string WithPlainLineBreaks(std::string text) {
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
-  return text;
-}
-
 // The desktop program's window, as far as a terminal has one: report, message
 // texts, progress bar.
 class TCliWindow {
@@ -76,7 +70,7 @@ class TCliWindow {
   void Report(const std::string& text) {
     ClearBar();
     if (FJson) {
-      FConsole.out << "{\"time\":" << JsonString(Stamp()) << ",\"text\":" << JsonString(text) << "}\n";
+      FConsole.out << "{\"time\":" << JsonString(TimeStampNow()) << ",\"text\":" << JsonString(text) << "}\n";
     } else {
       FConsole.out << ReportLineNow(text) << '\n';
     }
@@ -87,7 +81,7 @@ class TCliWindow {
   void Show(std::int32_t code, std::int32_t value, const TNotifyReaction& reaction) {
     ClearBar();
     if (FJson) {
-      FConsole.out << "{\"time\":" << JsonString(Stamp()) << ",\"code\":" << code << ",\"value\":" << value
+      FConsole.out << "{\"time\":" << JsonString(TimeStampNow()) << ",\"code\":" << code << ",\"value\":" << value
                    << ",\"text\":" << JsonString(reaction.text) << "}\n";
     } else if (reaction.toReport) {
       FConsole.out << ReportLineNow(reaction.text) << '\n';
@@ -101,11 +95,6 @@ class TCliWindow {
   }
 
  private:
-  static std::string Stamp() {
-    const std::string line = ReportLineNow("");
-    return line.substr(0, line.find(' '));
-  }
-
   void DrawBar() {
     if (!FConsole.errIsTerminal || FPercent < 0) return;
     constexpr int kWidth = 40;
@@ -129,6 +118,11 @@ class TCliWindow {
 };
 
 }  // namespace
+
+std::string WithPlainLineBreaks(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  return text;
+}
 
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console) {
   auto queue = std::make_shared<TNotifyQueue>();

@@ -28,6 +28,9 @@ extern std::atomic<bool> gInterrupted;
 // Runs updates on `port` until one ends for good; returns the exit status.
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console);
 
+// Message texts break lines with CR LF; a terminal wants LF alone.
+std::string WithPlainLineBreaks(std::string text);
+
 // Writes the overview of the firmware images as a table.
 void PrintOverview(std::ostream& out);
 

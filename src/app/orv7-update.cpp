@@ -8,13 +8,13 @@
 
 #include "CliOptions.h"
 #include "CliUpdate.h"
+#include "uComPorts.h"
 #include "uCommThread.h"
 #include "uFWVersions.h"
+#include "uNotifyText.h"
 #include "uOrv7cCommThread.h"
 #include "uParams.h"
-#include "uComPorts.h"
 #include "uServiceMode.h"
-#include "uNotifyText.h"
 #include "uStartOptions.h"
 
 namespace {
@@ -39,12 +39,10 @@ void InstallInterruptHandler() {
 
 bool AskOnTerminal(const std::string& question) {
   if (!isatty(STDIN_FILENO)) {
-    std::cerr << question << "\nNo terminal to answer on: taken as No (--yes answers Yes).\n";
+    std::cerr << WithPlainLineBreaks(question) << "\nNo terminal to answer on: taken as No (--yes answers Yes).\n";
     return false;
   }
-  std::string text = question;
-  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
-  std::cerr << text << " [y/N] " << std::flush;
+  std::cerr << WithPlainLineBreaks(question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
@@ -58,10 +56,8 @@ int Refuse(const std::string& message) {
 // The service-mode features that the command line was asked for, as the user wrote them.
 std::vector<std::string> ServiceFeaturesAsked(const TCliOptions& options) {
   std::vector<std::string> asked;
-  for (const std::string& word : options.optionWords) {
-    const bool everyMode = word.size() >= 3 && (word[0] == 'm' || word[0] == 'M') && (word[1] == 'f' || word[1] == 'F');
-    if (!everyMode) asked.push_back(word);
-  }
+  for (const std::string& word : options.optionWords)
+    if (NeedsServiceMode(word)) asked.push_back(word);
   if (!options.firmwareFile.empty()) asked.push_back("--file");
   if (!options.fileVersion.empty()) asked.push_back("--file-version");
   if (options.infoOnly) asked.push_back("--info-only");

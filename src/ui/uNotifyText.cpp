@@ -106,13 +106,17 @@ const char* UpdateQuestion(bool clearMemory, int fileMode) {
 
 std::string StartText(const std::string& portText) { return Format("Start at serial port \"%s\"", portText.c_str()); }
 
-std::string FormatReportLine(const std::tm& localTime, const std::string& text) {
+std::string FormatTimeStamp(const std::tm& localTime) {
   char stamp[16];
   std::strftime(stamp, sizeof stamp, "%H-%M-%S", &localTime);
-  return std::string(stamp) + " -> " + text;
+  return stamp;
 }
 
-std::string ReportLineNow(const std::string& text) {
+std::string FormatReportLine(const std::tm& localTime, const std::string& text) {
+  return FormatTimeStamp(localTime) + " -> " + text;
+}
+
+std::string TimeStampNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
 #ifdef _WIN32
@@ -120,12 +124,10 @@ std::string ReportLineNow(const std::string& text) {
 #else
   localtime_r(&now, &local);
 #endif
-  return FormatReportLine(local, text);
+  return FormatTimeStamp(local);
 }
 
-}  // namespace orv
-
-namespace orv {
+std::string ReportLineNow(const std::string& text) { return TimeStampNow() + " -> " + text; }
 
 std::vector<std::int32_t> OverviewSources() {
   std::vector<std::int32_t> sources;

@@ -37,7 +37,11 @@ TNotifyReaction DescribeNotification(std::int32_t code, std::int32_t value, cons
 // The text of the report line of a run's start.
 std::string StartText(const std::string& portText);
 
-// The report line: the local time as "hh-nn-ss", " -> ", then the text.
+// The local time as "hh-nn-ss".
+std::string FormatTimeStamp(const std::tm& localTime);
+std::string TimeStampNow();
+
+// The report line: the time stamp, " -> ", then the text.
 std::string FormatReportLine(const std::tm& localTime, const std::string& text);
 std::string ReportLineNow(const std::string& text);
 
