@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "Crc8.h"
-#include "PtyPeer.h"
+#include "PortPeer.h"
 #include "RecordingTarget.h"
 #include "uCommThread.h"
 #include "uExceptions1V0.h"
@@ -18,7 +18,7 @@ using test::Bytes;
 using test::TBytes;
 using test::TNotification;
 using test::TPeerStep;
-using test::TPtyPeer;
+using test::TPortPeer;
 using test::TRecordingTarget;
 using TPosts = std::vector<TNotification>;
 
@@ -111,7 +111,7 @@ class LinkOnPty : public ::testing::Test {
     return -1;
   }
 
-  TPtyPeer peer;
+  TPortPeer peer;
   std::shared_ptr<TRecordingTarget> target = std::make_shared<TRecordingTarget>();
   TProbeWorker link{target, 0, peer.PortPath()};
 };
@@ -178,6 +178,7 @@ TEST_F(LinkOnPty, CancelBeforeTheFirstAttemptSendsNothing) {
 }
 
 TEST_F(LinkOnPty, FailingPortEndsTheCommandAtOnceWithoutRetry) {
+  if (const char* why = test::LineCannotShow(test::TLineLimit::Unplug)) GTEST_SKIP() << why;
   Open({});
   peer.Hangup();
   EXPECT_EQ(ErrorOf([&] { link.SendCommand(true, 1, 0, 0, 0, 0, 0, 0); }), ecSerialFailure);
@@ -271,7 +272,7 @@ TEST(Worker, PortThatCannotBeOpenedPostsOnlyErrorTen) {
 }
 
 TEST(Worker, WakesTheLoggerWithTwoBlankFramesThenRunsItsCommand) {
-  TPtyPeer peer;
+  TPortPeer peer;
   peer.Play({});
   auto log = std::make_shared<TPauseLog>();
   const TPosts posted = RunWorker(peer.PortPath(), 7, [](TProbeWorker& w) { w.SetProgress(1, 2); }, log);
@@ -289,7 +290,7 @@ struct TOutcomeCase {
 class WorkerOutcome : public ::testing::TestWithParam<TOutcomeCase> {};
 
 TEST_P(WorkerOutcome, FailureBecomesOneOutcomeAfterThePortIsClosed) {
-  TPtyPeer peer;
+  TPortPeer peer;
   peer.Play({});
   const TPosts posted = RunWorker(peer.PortPath(), 7, [&](TProbeWorker&) { GetParam().fail(); });
   EXPECT_EQ(posted, TPosts{GetParam().outcome});
@@ -307,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Worker, CancelDuringARunEndsItAtTheNextAttempt) {
-  TPtyPeer peer;
+  TPortPeer peer;
   peer.Play({});
   auto target = std::make_shared<TRecordingTarget>();
   gCancel = false;
@@ -322,7 +323,7 @@ TEST(Worker, CancelDuringARunEndsItAtTheNextAttempt) {
 }
 
 TEST(Worker, EndAllWorkersCutsAPauseShortAndWaitsForTheWorker) {
-  TPtyPeer peer;
+  TPortPeer peer;
   peer.Play({});
   auto target = std::make_shared<TRecordingTarget>();
   gCancel = false;

@@ -1,5 +1,6 @@
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -234,12 +235,16 @@ TEST_F(FirmwareFile, MissingFileIsNamedWithTheReason) {
 // What is not a firmware file is refused with its name, without blocking on
 // a pipe or reading a huge file into memory.
 TEST_F(FirmwareFile, NoRegularFileOfPlausibleSizeIsRead) {
-  const std::string directory = ::testing::TempDir();
-  const std::string pipe = Write("").string() + ".fifo";
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const auto huge = Write("");
   std::filesystem::resize_file(huge, 17U << 20);
-  for (const std::string& path : {directory, pipe, huge.string()}) {
+  std::vector<std::string> paths{::testing::TempDir(), huge.string()};
+#ifndef _WIN32
+  // Windows keeps no pipes among its files.
+  const std::string pipe = Write("").string() + ".fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  paths.push_back(pipe);
+#endif
+  for (const std::string& path : paths) {
     try {
       LoadFirmwareFile(path);
       ADD_FAILURE() << "no error for " << path;
@@ -247,7 +252,8 @@ TEST_F(FirmwareFile, NoRegularFileOfPlausibleSizeIsRead) {
       EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
   }
-  std::filesystem::remove(pipe);
+  for (const auto& path : paths)
+    if (path != paths.front()) std::filesystem::remove(path);
 }
 
 }  // namespace

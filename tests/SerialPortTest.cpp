@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "PtyPeer.h"
+#include "PortPeer.h"
 #include "SerialPort.h"
 
 namespace orv {
@@ -11,7 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::Bytes;
 using test::TBytes;
-using test::TPtyPeer;
+using test::TPortPeer;
 using Clock = std::chrono::steady_clock;
 
 // An open port on a pseudo-terminal whose other side the test plays.
@@ -35,7 +35,7 @@ class SerialPortOnPty : public ::testing::Test {
     return {buffer, took};
   }
 
-  TPtyPeer peer;
+  TPortPeer peer;
   TPortHandle port = kInvalidPortHandle;
 };
 
@@ -46,11 +46,12 @@ TEST(OpenComPort, PortThatDoesNotExistGivesTheInvalidHandle) {
 }
 
 TEST(OpenComPort, FileThatIsNoTerminalGivesTheInvalidHandle) {
-  EXPECT_EQ(OpenComPort("/dev/null", 9600), kInvalidPortHandle);
+  EXPECT_EQ(OpenComPort(test::kNotASerialPort, 9600), kInvalidPortHandle);
 }
 
 TEST(OpenComPort, UnsupportedSpeedGivesTheInvalidHandleAndLeavesNothingOpen) {
-  TPtyPeer peer;
+  if (const char* why = test::LineCannotShow(test::TLineLimit::SpeedRefused)) GTEST_SKIP() << why;
+  TPortPeer peer;
   EXPECT_EQ(OpenComPort(peer.PortPath(), 12345), kInvalidPortHandle);
   // The failed open released the port: the next attempt gets it.
   const TPortHandle port = OpenComPort(peer.PortPath(), 9600);
@@ -59,7 +60,8 @@ TEST(OpenComPort, UnsupportedSpeedGivesTheInvalidHandleAndLeavesNothingOpen) {
 }
 
 TEST(OpenComPort, PortHeldByAnotherOpenIsRefusedUntilClosed) {
-  TPtyPeer peer;
+  if (const char* why = test::LineCannotShow(test::TLineLimit::ExclusiveOpen)) GTEST_SKIP() << why;
+  TPortPeer peer;
   const TPortHandle first = OpenComPort(peer.PortPath(), 9600);
   ASSERT_NE(first, kInvalidPortHandle);
   EXPECT_EQ(OpenComPort(peer.PortPath(), 9600), kInvalidPortHandle);
@@ -101,7 +103,7 @@ TEST_F(SerialPortOnPty, ReadReturnsAsSoonAsTheFullCountHasArrived) {
 }
 
 TEST(SerialPortTrickle, GapsBetweenCharactersDoNotEndARead) {
-  TPtyPeer peer;
+  TPortPeer peer;
   // The device answers one character every 8 ms: 64 ms for 8, well within the
   // 208 ms a read of 8 may take, each gap far longer than a character's time.
   peer.Play({{0, Bytes("ABCDEFGH"), 0ms, 8ms}});
@@ -124,6 +126,7 @@ TEST_F(SerialPortOnPty, PurgeDiscardsReceivedBytesNotYetRead) {
 }
 
 TEST_F(SerialPortOnPty, UnpluggedDeviceMakesReadAndWriteFail) {
+  if (const char* why = test::LineCannotShow(test::TLineLimit::Unplug)) GTEST_SKIP() << why;
   peer.Hangup();
   std::uint8_t buffer[8];
   std::uint32_t count = 0;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "HexRecord.h"
+#include "FlashCheck.h"
 #include "RecordingTarget.h"
 #include "VirtualLogger.h"
 #include "uFWVersions.h"
@@ -118,18 +118,7 @@ TEST_F(UpdateAgainstVirtualLogger, FullUpdateProgramsTheImageAndReportsEveryStep
   }
 
   // What the logger holds is the image, block for block.
-  const sim::TFlash flash = logger->Flash();
-  const std::int32_t last = GetImageLastLine(1);
-  std::size_t blocks = 0;
-  for (std::int32_t index = 0; index < last; ++index) {
-    THexRecord record{};
-    ASSERT_TRUE(DecodeRecordLine(GetSelectedLine(index), record));
-    const auto block = MakeWord(record[kRecAddrHigh], record[kRecAddrLow]);
-    ASSERT_TRUE(flash.count(block)) << "block " << block;
-    EXPECT_TRUE(std::equal(flash.at(block).begin(), flash.at(block).end(), record.begin() + kRecData)) << block;
-    ++blocks;
-  }
-  EXPECT_EQ(flash.size(), blocks);
+  EXPECT_TRUE(test::FlashHoldsImage(logger->Flash(), 1));
   const auto counters = logger->Counters();
   EXPECT_EQ(counters.entryFramesRightGuard, 1);
   EXPECT_EQ(counters.memoryReadBlocks, std::vector<std::uint16_t>{0x1800 / 64});

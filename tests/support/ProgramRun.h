@@ -1,0 +1,33 @@
+#pragma once
+// Runs a program of ours as a user would and keeps what it wrote.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orv::test {
+
+struct TRunResult {
+  int status = -1;  // the exit status; -1 when the program did not exit by itself
+  std::string out;
+  std::string err;
+};
+
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs `argv` (argv[0] is the program's path) with no terminal and no input,
+// with `environment` set on top of ours; standard output and error go through
+// files in `folder`. `whileRunning` gets the process id before it is waited for.
+TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& environment,
+                      const std::filesystem::path& folder, const std::function<void(pid_t)>& whileRunning = {});
+
+// The lines of `text`, without their line ends (LF or CR LF).
+std::vector<std::string> Lines(const std::string& text);
+
+// The text after the time stamp of a report line ("hh-nn-ss -> text").
+std::string ReportText(const std::string& line);
+
+}  // namespace orv::test

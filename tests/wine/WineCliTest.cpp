@@ -1,0 +1,105 @@
+// The Windows orv7-update.exe, run under Wine, against the native virtual
+// logger through a COM port mapped to the logger's pseudo-terminal. Started
+// by the Windows build's CTest with ORV_WINE_RUNNER ("wine-run PREFIX"),
+// ORV_CLI_EXE and ORV_WINE_TOOLS (this folder of the native build).
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "FlashCheck.h"
+#include "ProgramRun.h"
+#include "VirtualLogger.h"
+#include "WineComPort.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using sim::TVirtualLogger;
+using sim::TVirtualLoggerConfig;
+using test::Lines;
+using test::ReportText;
+using test::TRunResult;
+
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) throw std::runtime_error(std::string(name) + " is not set: run from the Windows build's CTest");
+  return value;
+}
+
+class WindowsCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::istringstream runner(Setting("ORV_WINE_RUNNER"));
+    runner >> wineRun >> prefix;
+    exe = Setting("ORV_CLI_EXE");
+    preload = Setting("ORV_WINE_TOOLS") + "/liborv_modem_lines.so";
+    folder = fs::temp_directory_path() / ("orv7-wine-cli-test-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    ASSERT_EQ(test::RunProgram({wineRun, prefix}, {}, folder).status, 0) << "the Wine prefix";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // Runs orv7-update.exe with `args` and the port of `logger` last.
+  TRunResult Update(const TVirtualLogger& logger, std::vector<std::string> args) {
+    const test::TWineComPort port(prefix, logger.PortPath());
+    portName = port.Name();
+    std::vector<std::string> argv{wineRun, prefix, exe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(portName);
+    return test::RunProgram(argv, {{"ORV_WINE_PRELOAD", preload}}, folder);
+  }
+
+  std::vector<std::string> Texts(const TRunResult& run) {
+    std::vector<std::string> texts;
+    for (const auto& line : Lines(run.out)) texts.push_back(ReportText(line));
+    return texts;
+  }
+
+  std::string StartText() const { return "Start at serial port \"" + portName + "\""; }
+
+  std::string wineRun, prefix, exe, preload, portName;
+  fs::path folder;
+};
+
+TEST_F(WindowsCommandLine, UpdatesTheLoggerToTheImage) {
+  TVirtualLogger logger;
+  const TRunResult run = Update(logger, {"--yes"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const auto texts = Texts(run);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), StartText());
+  EXPECT_EQ(texts.back(), "Update Orv7WD V1.52 succesfully completed.");
+  EXPECT_TRUE(test::FlashHoldsImage(logger.Flash(), 1));
+}
+
+TEST_F(WindowsCommandLine, WrongEchoIsRepeatedOnceThenTheUpdateCompletes) {
+  TVirtualLoggerConfig config;
+  config.wrongEchoAtBlock = 100;
+  TVirtualLogger logger(config);
+  const TRunResult run = Update(logger, {"--yes"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const auto texts = Texts(run);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Repeat because programming error!"), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), StartText()), 2);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "Update Orv7WD V1.52 succesfully completed.");
+  EXPECT_TRUE(test::FlashHoldsImage(logger.Flash(), 1));
+}
+
+TEST_F(WindowsCommandLine, SilentLoggerEndsWithThirtyWhenTheRepeatsRunOut) {
+  TVirtualLoggerConfig config;
+  config.silentFromStart = true;
+  TVirtualLogger logger(config);
+  const TRunResult run = Update(logger, {"--yes", "--max-repeats", "1"});
+  EXPECT_EQ(run.status, 30) << run.out << run.err;
+  const std::string repeat = "Repeat update because communication error!";
+  EXPECT_EQ(Texts(run), (std::vector<std::string>{StartText(), repeat, StartText(), repeat}));
+}
+
+}  // namespace
+}  // namespace orv

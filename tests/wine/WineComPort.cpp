@@ -1,0 +1,29 @@
+#include "WineComPort.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace orv::test {
+
+TWineComPort::TWineComPort(const std::filesystem::path& prefix, const std::string& devicePath) {
+  const std::filesystem::path devices = prefix / "dosdevices";
+  if (!std::filesystem::is_directory(devices)) throw std::runtime_error("no Wine prefix at " + prefix.string());
+  // symlink() fails on an existing link, so tests running side by side each
+  // get a number of their own.
+  for (int number = 10; number < 256; ++number) {
+    const std::filesystem::path link = devices / ("com" + std::to_string(number));
+    if (symlink(devicePath.c_str(), link.c_str()) == 0) {
+      FLink = link;
+      FName = "COM" + std::to_string(number);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw std::runtime_error("no free COM port number in " + devices.string());
+}
+
+TWineComPort::~TWineComPort() { unlink(FLink.c_str()); }
+
+}  // namespace orv::test
