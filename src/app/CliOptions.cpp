@@ -9,12 +9,14 @@ const char* const kCliUsage =
     R"(Usage: orv7-update [options] [PORT] [cc:- cf:- ci:- cp:- mf:+ mf:- f:+]
 
 Updates the firmware of an Orv7WD data logger connected through a USB serial
-adapter. PORT is the serial port (/dev/ttyUSB0, ttyUSB0, or the path that
-orv7-sim prints); without it the first USB serial adapter is used.
+adapter. PORT is the serial port (/dev/ttyUSB0 or ttyUSB0, on Windows COM3,
+or the path that orv7-sim prints); without it the first USB serial adapter is
+used.
 
 Standard output is the report, one time-stamped line per step. Questions and
-message texts go to standard error. Ctrl-C (or SIGTERM) cancels the run at
-its next transfer; a second one ends the program at once (exit status 130).
+message texts go to standard error. Ctrl-C cancels the run at its next
+transfer, as do SIGTERM, Ctrl-Break and closing the console window; a second
+Ctrl-C ends the program at once (exit status 130).
 
 Options:
   -y, --yes             answer Yes to the question before an update

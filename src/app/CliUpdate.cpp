@@ -18,6 +18,12 @@ namespace orv {
 
 std::atomic<bool> gInterrupted{false};
 
+bool RequestInterrupt() {
+  const bool before = gInterrupted.exchange(true);
+  gCancel = true;
+  return before;
+}
+
 int ExitStatusForError(int error) {
   switch (error) {
     case ecPortNotReady:
@@ -99,22 +105,25 @@ class TCliWindow {
     if (!FConsole.errIsTerminal || FPercent < 0) return;
     constexpr int kWidth = 40;
     const int filled = FPercent * kWidth / 100;
-    FConsole.err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-                 << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << std::setw(3) << FPercent
-                 << "%" << std::flush;
-    FBarShown = true;
+    std::ostringstream bar;
+    bar << '[' << std::string(static_cast<std::size_t>(filled), '#')
+        << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << std::setw(3) << FPercent << '%';
+    FBarWidth = bar.str().size();
+    FConsole.err << '\r' << bar.str() << std::flush;
   }
 
+  // Spaces over the bar rather than an erase-line sequence: the Windows
+  // console prints escape sequences as text.
   void ClearBar() {
-    if (!FBarShown) return;
-    FConsole.err << "\r\033[K" << std::flush;
-    FBarShown = false;
+    if (FBarWidth == 0) return;
+    FConsole.err << '\r' << std::string(FBarWidth, ' ') << '\r' << std::flush;
+    FBarWidth = 0;
   }
 
   TCliConsole& FConsole;
   bool FJson;
   int FPercent = -1;
-  bool FBarShown = false;
+  std::size_t FBarWidth = 0;  // 0: no bar on the line
 };
 
 }  // namespace

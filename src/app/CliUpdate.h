@@ -14,6 +14,7 @@ inline constexpr int kExitCompleted = 0;
 inline constexpr int kExitFatal = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotConfirmed = 3;
+inline constexpr int kExitInterruptedTwice = 130;
 
 struct TCliConsole {
   std::ostream& out;  // the report
@@ -24,6 +25,10 @@ struct TCliConsole {
 // Set by the interrupt handler: the user asked to cancel. Stays set, so that
 // a run that the program repeats is cancelled as well.
 extern std::atomic<bool> gInterrupted;
+
+// The user's interrupt: sets gInterrupted and the cancel request. Returns
+// whether the user had interrupted before. Safe in a signal handler.
+bool RequestInterrupt();
 
 // Runs updates on `port` until one ends for good; returns the exit status.
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console);

@@ -1,11 +1,9 @@
 // orv7-update: the firmware update of an Orv7WD logger from the command line.
-#include <unistd.h>
-
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "CliConsole.h"
 #include "CliOptions.h"
 #include "CliUpdate.h"
 #include "uComPorts.h"
@@ -23,28 +21,19 @@ using namespace orv;
 
 constexpr const char* kProgram = "orv7-update";
 
-// Ctrl-C is the Cancel button; a second one ends the program at once.
-void OnInterrupt(int) {
-  if (gInterrupted.exchange(true)) _exit(128 + SIGINT);
-  gCancel = true;
-}
-
-void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 bool AskOnTerminal(const std::string& question) {
-  if (!isatty(STDIN_FILENO)) {
+  if (!IsInteractiveInput()) {
     std::cerr << WithPlainLineBreaks(question) << "\nNo terminal to answer on: taken as No (--yes answers Yes).\n";
     return false;
   }
   std::cerr << WithPlainLineBreaks(question) << " [y/N] " << std::flush;
   std::string answer;
-  if (!std::getline(std::cin, answer)) return false;
+  if (!std::getline(std::cin, answer)) {
+    std::cerr << '\n';  // Ctrl-D or Ctrl-C left the cursor behind the question
+    return false;
+  }
+  // A Ctrl-C that did not end the read (Wine's console does not) answers No as well.
+  if (gInterrupted) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
 }
 
@@ -143,6 +132,10 @@ int Run(int argc, char** argv) {
     port = ports.front().name;
   }
 
+  // Ctrl-C is the Cancel button from the question on; at the question it
+  // answers No.
+  InstallInterruptHandler();
+
   // The questions of the Update button; the File button asks nothing.
   if (options.firmwareFile.empty()) {
     const char* question = UpdateQuestion(gClearMemory, gFileMode);
@@ -152,8 +145,7 @@ int Run(int argc, char** argv) {
   gSelectedImage = -1;
   if (!options.firmwareFile.empty() && !LoadFile(options.firmwareFile, false)) return kExitUsage;
 
-  InstallInterruptHandler();
-  TCliConsole console{std::cout, std::cerr, isatty(STDERR_FILENO) != 0};
+  TCliConsole console{std::cout, std::cerr, IsInteractiveError()};
   const int status = RunCliUpdate(options, port, console);
   TCommThread::EndAllWorkers();
   return status;
