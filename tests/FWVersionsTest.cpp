@@ -240,7 +240,7 @@ TEST_F(FirmwareFile, NoRegularFileOfPlausibleSizeIsRead) {
   std::vector<std::string> paths{::testing::TempDir(), huge.string()};
 #ifndef _WIN32
   // Windows keeps no pipes among its files.
-  const std::string pipe = Write("").string() + ".fifo";
+  const std::string pipe = huge.string() + ".fifo";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   paths.push_back(pipe);
 #endif
@@ -252,8 +252,9 @@ TEST_F(FirmwareFile, NoRegularFileOfPlausibleSizeIsRead) {
       EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
   }
-  for (const auto& path : paths)
-    if (path != paths.front()) std::filesystem::remove(path);
+#ifndef _WIN32
+  std::filesystem::remove(pipe);
+#endif
 }
 
 }  // namespace
