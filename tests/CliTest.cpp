@@ -1,6 +1,4 @@
 // A few runs of the real orv7-update program against the virtual logger.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "VirtualLogger.h"
 
 namespace orv {
@@ -23,32 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using sim::TVirtualLogger;
 using sim::TVirtualLoggerConfig;
-
-struct TRunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-// The text after the time stamp of a report line.
-std::string ReportText(const std::string& line) {
-  const auto arrow = line.find(" -> ");
-  return arrow == std::string::npos ? "<" + line + ">" : line.substr(arrow + 4);
-}
+using test::Lines;
+using test::ReportText;
+using test::TRunResult;
 
 // Runs orv7-update with its own settings folder, no terminal and no input.
 class CommandLine : public ::testing::Test {
@@ -63,27 +39,9 @@ class CommandLine : public ::testing::Test {
 
   // Runs the program; `whileRunning` gets its process id before it is waited for.
   TRunResult Run(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
-    const fs::path outPath = home / "out.txt";
-    const fs::path errPath = home / "err.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(in, STDIN_FILENO);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(ORV_CLI_PROGRAM)};
-      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(ORV_CLI_PROGRAM, argv.data());
-      _exit(127);
-    }
-    if (whileRunning) whileRunning(pid);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outPath), ReadFile(errPath)};
+    std::vector<std::string> argv{ORV_CLI_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, whileRunning);
   }
 
   fs::path home;

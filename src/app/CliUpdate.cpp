@@ -113,10 +113,11 @@ class TCliWindow {
   }
 
   // Spaces over the bar rather than an erase-line sequence: the Windows
-  // console prints escape sequences as text.
+  // console prints escape sequences as text. Two more cover the "^C" that a
+  // terminal echoes after the bar.
   void ClearBar() {
     if (FBarWidth == 0) return;
-    FConsole.err << '\r' << std::string(FBarWidth, ' ') << '\r' << std::flush;
+    FConsole.err << '\r' << std::string(FBarWidth + 2, ' ') << '\r' << std::flush;
     FBarWidth = 0;
   }
 
