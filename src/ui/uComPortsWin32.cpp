@@ -1,5 +1,6 @@
-// Windows backend of the port list and the device-change test: the registry's
-// list of serial devices and the WM_DEVICECHANGE broadcast.
+// Windows backend of the port list and the device-change test: reads the
+// registry's list of serial devices and the header of the WM_DEVICECHANGE
+// broadcast, and leaves the decisions to uWinPortRules.cpp.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -11,21 +12,14 @@
 
 #include "uComPorts.h"
 #include "uDeviceChangeWin32.h"
+#include "uWinPortRules.h"
 
 namespace orv {
 namespace {
 
-// The device name of a virtual COM port of a USB serial adapter begins so;
-// the registry may write it in any case.
-bool IsVirtualComPort(std::wstring_view deviceName) {
-  constexpr std::wstring_view kVcp = L"\\device\\vcp";
-  if (deviceName.size() < kVcp.size()) return false;
-  for (std::size_t i = 0; i < kVcp.size(); ++i) {
-    const wchar_t c = deviceName[i];
-    if ((c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) != kVcp[i]) return false;
-  }
-  return true;
-}
+// The rules carry Windows' own codes.
+static_assert(kDeviceArrival == DBT_DEVICEARRIVAL && kDeviceRemoveComplete == DBT_DEVICEREMOVECOMPLETE &&
+              kDeviceTypePort == DBT_DEVTYP_PORT);
 
 // The port name in the code page that the rest of the program (and OpenComPort) uses.
 std::string Narrow(std::wstring_view text) {
@@ -77,9 +71,10 @@ void ListComPorts(std::vector<TSerialPortInfo>& list) {
 }
 
 bool IsPortChange(std::uintptr_t wParam, std::intptr_t lParam) {
-  if (wParam != DBT_DEVICEARRIVAL && wParam != DBT_DEVICEREMOVECOMPLETE) return false;
-  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
-  return header != nullptr && header->dbch_devicetype == DBT_DEVTYP_PORT;
+  return IsPortChangeEvent(wParam, [lParam]() -> std::uint32_t {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+    return header != nullptr ? header->dbch_devicetype : 0;
+  });
 }
 
 }  // namespace orv

@@ -4,8 +4,9 @@ struct udev;
 struct udev_monitor;
 
 // Watches for USB serial adapters that come and go (Linux, libudev). The
-// desktop program polls Fd() on its event loop and, when it is readable, calls
-// ReadPortChanges to learn whether to list the ports again.
+// desktop program's port watcher (uPortWatcherUdev.cpp) polls Fd() on its
+// event loop and, when it is readable, calls ReadPortChanges to learn whether
+// to list the ports again.
 namespace orv {
 
 class TDeviceWatcher {

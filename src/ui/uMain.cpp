@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -22,7 +21,6 @@
 
 #include "uCommThread.h"
 #include "uComPorts.h"
-#include "uDeviceWatcher.h"
 #include "uDialogs.h"
 #include "uFWVersions.h"
 #include "uGuiNotify.h"
@@ -30,6 +28,7 @@
 #include "uNotifyText.h"
 #include "uOptions.h"
 #include "uParams.h"
+#include "uPortWatcher.h"
 #include "uProtocol.h"
 #include "uServiceMode.h"
 #include "uStartOptions.h"
@@ -72,14 +71,7 @@ TfrmMain::TfrmMain(TDialogs& dialogs) : FDialogs(dialogs), FTarget(std::make_sha
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BuildControls();
   FormCreate();
-
-  FDeviceWatcher = std::make_unique<TDeviceWatcher>();
-  if (FDeviceWatcher->Fd() >= 0) {
-    auto* portNotifier = new QSocketNotifier(FDeviceWatcher->Fd(), QSocketNotifier::Read, this);
-    connect(portNotifier, &QSocketNotifier::activated, this, [this] {
-      if (FDeviceWatcher->ReadPortChanges()) WMDeviceChange();
-    });
-  }
+  connect(new TPortWatcher(*this), &TPortWatcher::PortsChanged, this, &TfrmMain::WMDeviceChange);
 }
 
 TfrmMain::~TfrmMain() {

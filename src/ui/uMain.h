@@ -22,7 +22,6 @@ class QTimer;
 namespace orv {
 
 class TCommThread;
-class TDeviceWatcher;
 class TDialogs;
 class TGuiNotifyTarget;
 class TfrmInfo;
@@ -103,7 +102,6 @@ class TfrmMain final : public QMainWindow {
 
   TDialogs& FDialogs;
   std::shared_ptr<TGuiNotifyTarget> FTarget;
-  std::unique_ptr<TDeviceWatcher> FDeviceWatcher;
   QPointer<TfrmInfo> FInfo;
   QPointer<TfrmProtocol> FProtocol;
 

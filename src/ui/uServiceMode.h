@@ -12,8 +12,10 @@ namespace orv {
 inline constexpr std::int64_t kDefaultServiceCode = ORV_SERVICE_CODE;
 
 // True when the user's setting "intern" exists, is an integer and equals the
-// service code. Anything missing or malformed gives false, silently. Reads the
-// settings each time; nothing is written.
+// service code: the administrator's "servicecode" where one is set, else
+// kDefaultServiceCode. Anything missing or malformed gives false, silently,
+// and so does an administrator's code that is no integer. Reads the settings
+// each time; nothing is written.
 bool IsServiceMode();
 
 }  // namespace orv

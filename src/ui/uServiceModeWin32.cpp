@@ -11,18 +11,32 @@
 namespace orv {
 namespace {
 
-// The REG_DWORD `name` of `subKey` below `root`; nothing when the key or the
-// value is missing or the value is of another type. The key is closed again.
-std::optional<std::int64_t> ReadDword(HKEY root, const wchar_t* subKey, const wchar_t* name) {
+// A registry value read into room for one REG_DWORD: a longer value keeps
+// its type and size, not its data.
+struct TRegValue {
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  DWORD data = 0;
+};
+
+// The value `name` of `subKey` below `root`; nothing when the key or the value
+// is missing. The key is closed again.
+std::optional<TRegValue> ReadValue(HKEY root, const wchar_t* subKey, const wchar_t* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  DWORD type = 0;
-  DWORD data = 0;
-  DWORD size = sizeof data;
-  const LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+  TRegValue value;
+  value.size = sizeof value.data;
+  const LONG result =
+      RegQueryValueExW(key, name, nullptr, &value.type, reinterpret_cast<BYTE*>(&value.data), &value.size);
   RegCloseKey(key);
-  if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return std::nullopt;
-  return static_cast<std::int32_t>(data);  // the setting is a signed integer
+  if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) return std::nullopt;
+  return value;
+}
+
+// The number of a REG_DWORD; nothing for a value of another type or size.
+std::optional<std::int64_t> AsInteger(const TRegValue& value) {
+  if (value.type != REG_DWORD || value.size != sizeof value.data) return std::nullopt;
+  return static_cast<std::int32_t>(value.data);  // the setting is a signed integer
 }
 
 }  // namespace
@@ -30,10 +44,14 @@ std::optional<std::int64_t> ReadDword(HKEY root, const wchar_t* subKey, const wc
 bool IsServiceMode() {
   const wchar_t* const kKey = L"Software\\Halvorn\\Orv";
   // The administrator's code in the machine's part of the registry replaces
-  // the build's; the user's own part cannot set it.
-  const auto code = ReadDword(HKEY_LOCAL_MACHINE, kKey, L"servicecode").value_or(kDefaultServiceCode);
-  const auto value = ReadDword(HKEY_CURRENT_USER, kKey, L"intern");
-  return value && *value == code;
+  // the build's; the user's own part cannot set it. A code the administrator
+  // wrote but that is no integer switches service mode off rather than
+  // falling back to the well-known default.
+  const auto systemCode = ReadValue(HKEY_LOCAL_MACHINE, kKey, L"servicecode");
+  const auto code = systemCode ? AsInteger(*systemCode) : kDefaultServiceCode;
+  const auto intern = ReadValue(HKEY_CURRENT_USER, kKey, L"intern");
+  const auto value = intern ? AsInteger(*intern) : std::nullopt;
+  return code && value && *value == *code;
 }
 
 }  // namespace orv

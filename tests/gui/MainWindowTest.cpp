@@ -21,6 +21,7 @@
 #include "uFWVersions.h"
 #include "uNotifyText.h"
 #include "uOptions.h"
+#include "uPortWatcher.h"
 
 namespace orv::test {
 namespace {
@@ -274,6 +275,18 @@ TEST_F(MainWindow, PortChangeKeepsTheTypedPort) {
   frmMain->WMDeviceChange();
   EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB7");
   EXPECT_FALSE(PortBox()->view()->isVisible());
+}
+
+// The system's report of a port change reaches the window through its port
+// watcher: the list is filled afresh, so an entry the system does not list
+// goes.
+TEST_F(MainWindow, PortWatcherTellsTheWindow) {
+  Open(true);
+  auto* watcher = frmMain->findChild<TPortWatcher*>();
+  ASSERT_NE(watcher, nullptr);
+  PortBox()->addItem("/dev/gone");
+  emit watcher->PortsChanged();
+  EXPECT_EQ(PortBox()->findText("/dev/gone"), -1);
 }
 
 }  // namespace
