@@ -44,14 +44,20 @@ class WindowsCommandLine : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder); }
 
+  // Runs a Windows program of the prefix (or a path to one) with `args`.
+  TRunResult Wine(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{wineRun, prefix};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::RunProgram(argv, {{"ORV_WINE_PRELOAD", preload}}, folder);
+  }
+
   // Runs orv7-update.exe with `args` and the port of `logger` last.
   TRunResult Update(const TVirtualLogger& logger, std::vector<std::string> args) {
     const test::TWineComPort port(prefix, logger.PortPath());
     portName = port.Name();
-    std::vector<std::string> argv{wineRun, prefix, exe};
-    argv.insert(argv.end(), args.begin(), args.end());
-    argv.push_back(portName);
-    return test::RunProgram(argv, {{"ORV_WINE_PRELOAD", preload}}, folder);
+    args.insert(args.begin(), exe);
+    args.push_back(portName);
+    return Wine(args);
   }
 
   std::vector<std::string> Texts(const TRunResult& run) {
@@ -89,6 +95,26 @@ TEST_F(WindowsCommandLine, WrongEchoIsRepeatedOnceThenTheUpdateCompletes) {
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back(), "Update Orv7WD V1.52 succesfully completed.");
   EXPECT_TRUE(test::FlashHoldsImage(logger.Flash(), 1));
+}
+
+// Service mode comes from the user's part of the registry.
+TEST_F(WindowsCommandLine, ServiceModeFromTheRegistryReadsInfoOnly) {
+  const std::string key = "HKCU\\Software\\Halvorn\\Orv";
+  ASSERT_EQ(Wine({"reg", "add", key, "/v", "intern", "/t", "REG_DWORD", "/d", "8157", "/f"}).status, 0);
+  TVirtualLogger logger;
+  const TRunResult run = Update(logger, {"--info-only"});
+  Wine({"reg", "delete", key, "/f"});
+  EXPECT_EQ(run.status, 70) << run.out << run.err;
+  ASSERT_FALSE(Texts(run).empty());
+  EXPECT_EQ(Texts(run).back(), "Only read update info!");
+  EXPECT_EQ(logger.Counters().programmingStarts, 0);
+}
+
+TEST_F(WindowsCommandLine, ServiceOptionWithoutServiceModeIsRefused) {
+  TVirtualLogger logger;
+  const TRunResult run = Update(logger, {"--info-only"});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_NE(run.err.find("--info-only needs service mode"), std::string::npos) << run.err;
 }
 
 TEST_F(WindowsCommandLine, SilentLoggerEndsWithThirtyWhenTheRepeatsRunOut) {
