@@ -12,6 +12,21 @@
 
 namespace orv::sim {
 
+// The messages that the logger tells apart, for the faults that strike at one
+// of them. Data blocks have faults of their own (below).
+enum class TMessageKind { Identify, BootloaderEntry, InfoRequest, MemoryRead, ProgrammingStart, ApplicationStart };
+
+// The nth message of a kind that reaches the logger, counted from 1 over the
+// logger's life, in whatever mode, answered or not: identify 2 is the one that
+// follows the bootloader-entry command in an update, identify 3 the one after
+// the application start.
+struct TMessageAt {
+  TMessageKind kind = TMessageKind::Identify;
+  std::uint32_t nth = 1;
+
+  bool operator==(const TMessageAt&) const = default;
+};
+
 // Every setting and fault of one virtual logger. The defaults make a healthy
 // Orv7WD with firmware 1.52 running its application.
 //
@@ -41,7 +56,21 @@ struct TVirtualLoggerConfig {
 
   // Faults of the logger.
   std::optional<std::uint32_t> wrongEchoAtBlock;  // echo of block N: valid checksum, other data
+  // A block number (address field) whose flash does not hold what is written:
+  // every write of it echoes other data, run after run.
+  std::optional<std::uint16_t> badFlashBlock;
+  // With the two faults above: the write goes right and the echo differs from
+  // the line sent in this character instead (0 is the ':'; the data are
+  // characters 9 to 136), with a valid checksum unless the character is one
+  // of the checksum's own two.
+  std::optional<std::uint32_t> wrongEchoCharacter;
   std::optional<std::uint32_t> silentFromBlock;   // no answer from block N on, ever (power loss)
+  std::optional<TMessageAt> silentFromMessage;    // no answer from that message on, ever (power loss)
+  // The answer to that message has character changedCharacter changed, its
+  // checksum or CRC valid unless the character is part of it. A character
+  // beyond the answer's end changes nothing.
+  std::optional<TMessageAt> changedAnswerTo;
+  std::uint32_t changedCharacter = 0;
   bool silentFromStart = false;                   // no answer at all (unplugged)
   bool ignoreBootloaderEntry = false;             // the application stays on the entry command
   std::chrono::milliseconds answerDelay{0};       // before every answer
@@ -60,8 +89,8 @@ enum class TLoggerMode { Application, Bl3 };
 struct TLoggerCounters {
   int blankFrames = 0;
   int identifyFrames = 0;
-  int entryFramesRightGuard = 0;
-  int entryFramesWrongGuard = 0;
+  int entryFramesRight = 0;  // exactly the frame the application obeys
+  int entryFramesWrong = 0;  // any parameter byte other than that frame's (the guard, or a fixed one)
   int infoRequests = 0;
   int memoryReads = 0;
   std::vector<std::uint16_t> memoryReadBlocks;  // in the order asked

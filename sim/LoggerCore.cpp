@@ -20,11 +20,52 @@ constexpr std::uint8_t kErased = 0xFF;
 std::uint8_t High(std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); }
 std::uint8_t Low(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
 
+using TFrameBody = std::array<std::uint8_t, kFrameSize - 1>;
+
+// A command frame: `body`, then its CRC.
+std::string Frame(const TFrameBody& body) {
+  std::string frame(body.begin(), body.end());
+  frame += static_cast<char>(Crc8(body.data(), kFrameSize - 1));
+  return frame;
+}
+
 std::string IdentifyAnswer(std::uint16_t deviceClass, std::uint16_t version) {
-  std::array<std::uint8_t, kFrameSize> frame{0x80 | kCmdIdentify, 0,           High(deviceClass), Low(deviceClass),
-                                             High(version),       Low(version), 0,                 0};
-  frame[kFrameSize - 1] = Crc8(frame.data(), kFrameSize - 1);
-  return std::string(frame.begin(), frame.end());
+  return Frame({0x80 | kCmdIdentify, 0, High(deviceClass), Low(deviceClass), High(version), Low(version), 0});
+}
+
+// The one bootloader-entry frame the application obeys: its fixed parameters
+// and the guard, byte for byte.
+const std::string& ObeyedEntryFrame() {
+  static const std::string frame =
+      Frame({0x80 | kCmdBootloaderEntry, 0x81, 0x00, kBootGuardFirst, kBootGuardSecond, 0x00, 0x00});
+  return frame;
+}
+
+// Changes character `position` of an answer, a line or a frame, and makes its
+// check (a line's checksum, a frame's CRC) hold again unless the character
+// belongs to it. In a line a hex digit becomes the next digit, so that the line
+// is still made of hex digits; any other character, or a frame's byte, has its
+// lowest bit flipped. A position beyond the answer changes nothing.
+void ChangeCharacter(std::string& answer, std::size_t position) {
+  if (position >= answer.size()) return;
+  const bool isFrame = answer.size() == static_cast<std::size_t>(kFrameSize);
+  std::uint8_t digit = 0;
+  if (!isFrame && HexDigitToNibble(answer[position], digit)) {
+    answer[position] = NibbleToHexDigit(static_cast<std::uint8_t>(digit + 1));
+  } else {
+    answer[position] = static_cast<char>(answer[position] ^ 0x01);
+  }
+  const std::size_t checkAt = answer.size() - (isFrame ? 1 : 2);
+  if (position >= checkAt) return;
+  if (isFrame) {
+    answer[checkAt] = static_cast<char>(Crc8(reinterpret_cast<const std::uint8_t*>(answer.data()), checkAt));
+    return;
+  }
+  // The checksum covers the pairs between the ':' and itself.
+  const std::uint8_t checksum = HexLineChecksum(std::string_view(answer).substr(1, checkAt - 1),
+                                                static_cast<int>((checkAt - 1) / 2));
+  answer[checkAt] = NibbleToHexDigit(checksum >> 4);
+  answer[checkAt + 1] = NibbleToHexDigit(checksum);
 }
 
 // A type-0 answer record at `address` carrying `data`.
@@ -50,7 +91,34 @@ TLoggerCore::TLoggerCore(const TVirtualLoggerConfig& config)
 
 std::string TLoggerCore::Handle(std::string_view message) {
   if (message.empty()) return {};
-  return message[0] == ':' ? HandleLine(message) : HandleFrame(message);
+  FHeard.reset();
+  std::string answer = message[0] == ':' ? HandleLine(message) : HandleFrame(message);
+  if (FHeard && Chosen(FConfig.changedAnswerTo, *FHeard)) ChangeCharacter(answer, FConfig.changedCharacter);
+  return answer;
+}
+
+void TLoggerCore::Heard(TMessageKind kind) {
+  FHeard = kind;
+  if (Chosen(FConfig.silentFromMessage, kind)) FSilent = true;
+}
+
+bool TLoggerCore::Chosen(const std::optional<TMessageAt>& at, TMessageKind kind) const {
+  return at && at->kind == kind && Received(kind) == at->nth;
+}
+
+std::uint32_t TLoggerCore::Received(TMessageKind kind) const {
+  const auto count = [&] {
+    switch (kind) {
+      case TMessageKind::Identify: return FCounters.identifyFrames;
+      case TMessageKind::BootloaderEntry: return FCounters.entryFramesRight + FCounters.entryFramesWrong;
+      case TMessageKind::InfoRequest: return FCounters.infoRequests;
+      case TMessageKind::MemoryRead: return FCounters.memoryReads;
+      case TMessageKind::ProgrammingStart: return FCounters.programmingStarts;
+      case TMessageKind::ApplicationStart: return FCounters.applicationStarts;
+    }
+    return 0;
+  }();
+  return static_cast<std::uint32_t>(count);
 }
 
 std::string TLoggerCore::HandleFrame(std::string_view frame) {
@@ -62,15 +130,18 @@ std::string TLoggerCore::HandleFrame(std::string_view frame) {
   }
   if (byte(0) == (0x80 | kCmdIdentify)) {
     ++FCounters.identifyFrames;
+    Heard(TMessageKind::Identify);
     if (FSilent) return {};
     return FMode == TLoggerMode::Bl3 ? IdentifyAnswer(kClassBootloaderBl3, kBl3Version)
                                      : IdentifyAnswer(FAppClass, FConfig.appVersion);
   }
   if (byte(0) == (0x80 | kCmdBootloaderEntry)) {
-    // The application checks the guard before it leaves for its bootloader.
-    const bool rightGuard = byte(3) == kBootGuardFirst && byte(4) == kBootGuardSecond;
-    ++(rightGuard ? FCounters.entryFramesRightGuard : FCounters.entryFramesWrongGuard);
-    if (!FSilent && rightGuard && FMode == TLoggerMode::Application && !FConfig.ignoreBootloaderEntry) EnterBl3();
+    // The application checks every byte, the guard above all, before it
+    // leaves for its bootloader.
+    const bool right = frame == ObeyedEntryFrame();
+    ++(right ? FCounters.entryFramesRight : FCounters.entryFramesWrong);
+    Heard(TMessageKind::BootloaderEntry);
+    if (!FSilent && right && FMode == TLoggerMode::Application && !FConfig.ignoreBootloaderEntry) EnterBl3();
   }
   return {};
 }
@@ -90,13 +161,16 @@ std::string TLoggerCore::HandleCommand(std::uint8_t code, std::uint16_t address)
   switch (code) {
     case kBlInfoRequest:
       ++FCounters.infoRequests;
+      Heard(TMessageKind::InfoRequest);
       return Bl3Answers() ? InfoAnswer() : std::string();
     case kBlMemoryRead:
       ++FCounters.memoryReads;
+      Heard(TMessageKind::MemoryRead);
       FCounters.memoryReadBlocks.push_back(address);
       return Bl3Answers() ? MemoryReadAnswer(address) : std::string();
     case kBlProgrammingStart: {
       ++FCounters.programmingStarts;
+      Heard(TMessageKind::ProgrammingStart);
       if (!Bl3Answers()) return {};
       // The bootloader erases the application's flash before it is written anew.
       FFlash.clear();
@@ -105,6 +179,7 @@ std::string TLoggerCore::HandleCommand(std::uint8_t code, std::uint16_t address)
     }
     case kBlApplicationStart:
       ++FCounters.applicationStarts;
+      Heard(TMessageKind::ApplicationStart);
       // No answer. Without a vector block there is no application to start.
       if (Bl3Answers() && FFlash.contains(kVectorBlock)) {
         FMode = TLoggerMode::Application;
@@ -126,13 +201,18 @@ std::string TLoggerCore::HandleDataBlock(std::uint16_t block, const THexRecord& 
   }
   TFlashBlock& flash = FFlash[block];
   std::copy_n(record.begin() + kRecData, kBlockSize, flash.begin());
-  if (FConfig.wrongEchoAtBlock && index == *FConfig.wrongEchoAtBlock) {
-    // The write went wrong: the flash, and the echo read back from it, differ
-    // from what was sent in one bit.
-    flash[0] ^= 0x01;
-    return AnswerLine(block, flash);
+  const bool wrongEcho = (FConfig.wrongEchoAtBlock && index == *FConfig.wrongEchoAtBlock) || FConfig.badFlashBlock == block;
+  if (!wrongEcho) return std::string(line);
+  if (FConfig.wrongEchoCharacter) {
+    // The write went right; the echo is what differs.
+    std::string echo(line);
+    ChangeCharacter(echo, *FConfig.wrongEchoCharacter);
+    return echo;
   }
-  return std::string(line);
+  // The write went wrong: the flash, and the echo read back from it, differ
+  // from what was sent in one bit.
+  flash[0] ^= 0x01;
+  return AnswerLine(block, flash);
 }
 
 bool TLoggerCore::Bl3Answers() const { return !FSilent && FMode == TLoggerMode::Bl3; }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,13 @@ class TLoggerCore {
   const TFlash& Flash() const { return FFlash; }
 
  private:
+  // Every message of a kind that a fault can choose is counted, then passes
+  // here: a power loss chosen at it strikes before the logger acts on it.
+  void Heard(TMessageKind kind);
+  // Whether the message of `kind` just counted is the one `at` names.
+  bool Chosen(const std::optional<TMessageAt>& at, TMessageKind kind) const;
+  // How many messages of `kind` have reached the logger so far.
+  std::uint32_t Received(TMessageKind kind) const;
   std::string HandleFrame(std::string_view frame);
   std::string HandleLine(std::string_view line);
   std::string HandleCommand(std::uint8_t code, std::uint16_t address);
@@ -40,6 +48,7 @@ class TLoggerCore {
   std::uint16_t FAppClass;    // of the application that runs now
   std::uint32_t FBlocksInBl3 = 0;
   bool FSilent;               // dead for good: nothing is processed or answered
+  std::optional<TMessageKind> FHeard;  // of the message being handled, if a fault can choose it
   TLoggerCounters FCounters;
   TFlash FFlash;
 };

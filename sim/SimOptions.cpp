@@ -57,6 +57,35 @@ std::function<bool(const std::string&)> Version(std::uint16_t& target) {
   };
 }
 
+struct TKindName {
+  const char* name;
+  TMessageKind kind;
+};
+
+constexpr TKindName kKindNames[] = {
+    {"identify", TMessageKind::Identify},
+    {"entry", TMessageKind::BootloaderEntry},
+    {"info", TMessageKind::InfoRequest},
+    {"memory-read", TMessageKind::MemoryRead},
+    {"programming-start", TMessageKind::ProgrammingStart},
+    {"application-start", TMessageKind::ApplicationStart},
+};
+
+// "KIND" or "KIND:N", N from 1.
+std::function<bool(const std::string&)> MessageAt(std::optional<TMessageAt>& target) {
+  return [&target](const std::string& text) {
+    const auto colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    const auto known = std::find_if(std::begin(kKindNames), std::end(kKindNames),
+                                    [&](const TKindName& k) { return name == k.name; });
+    if (known == std::end(kKindNames)) return false;
+    TMessageAt at{known->kind, 1};
+    if (colon != std::string::npos && (!ParseInto(text.substr(colon + 1), at.nth) || at.nth == 0)) return false;
+    target = at;
+    return true;
+  };
+}
+
 std::function<bool(const std::string&)> Probability(double& target) {
   return [&target](const std::string& text) {
     char* end = nullptr;
@@ -114,8 +143,18 @@ std::vector<TOption> Options(TSimOptions& o) {
       {"noise", "P", "send random bytes before an answer with\nprobability P (0)", Probability(c.noiseProbability)},
       {"noise-bytes", "N", "how many random bytes make that noise (3)", Number(c.noiseBytes)},
       {"wrong-echo", "N", "echo data block N with other data and a valid checksum", OptionalNumber(c.wrongEchoAtBlock)},
+      {"bad-block", "B", "block number B never holds what is written: every\necho of it has other data", OptionalNumber(c.badFlashBlock)},
+      {"wrong-echo-char", "P",
+       "with --wrong-echo or --bad-block, the write goes right\nand character P of the echo differs instead (0 is\nthe ':', the data are 9 to 136), its checksum valid",
+       OptionalNumber(c.wrongEchoCharacter)},
       {"silent-from", "N", "answer nothing from data block N on, as after\na power loss",
        OptionalNumber(c.silentFromBlock)},
+      {"silent-on", "KIND[:N]", "answer nothing from the Nth message of KIND on\n(N is 1 unless given), as after a power loss",
+       MessageAt(c.silentFromMessage)},
+      {"change-answer", "KIND[:N]",
+       "the answer to the Nth message of KIND has the\ncharacter of --change-char changed, its checksum or\nCRC valid",
+       MessageAt(c.changedAnswerTo)},
+      {"change-char", "P", "the character --change-answer changes (0: the first)", Number(c.changedCharacter)},
       {"silent", nullptr, "answer nothing at all, as if unplugged", Flag(c.silentFromStart)},
       {"no-bl3-switch", nullptr, "stay in the application on the bootloader-entry command",
        Flag(c.ignoreBootloaderEntry)},
@@ -163,7 +202,8 @@ std::string SimUsage() {
       "application. Numbers are decimal or hexadecimal with 0x.\n\n";
   for (const TOption& option : Options(unused)) {
     std::string left = std::string("  --") + option.name + (option.value ? std::string(" ") + option.value : "");
-    left.resize(std::max<std::size_t>(left.size() + 2, kHelpColumn), ' ');
+    // A long option and its value get a line of their own.
+    left += left.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ') : std::string(kHelpColumn - left.size(), ' ');
     std::string help = option.help;
     for (auto at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
       help.insert(at + 1, kHelpColumn, ' ');
@@ -172,6 +212,12 @@ std::string SimUsage() {
   text +=
       "\nData block N counts the blocks received since the logger last entered BL3,\n"
       "from 0; a logger that stays in BL3 goes on counting over repeated runs.\n"
+      "\nKIND is one of:\n ";
+  for (const TKindName& kind : kKindNames) text += std::string(" ") + kind.name;
+  text +=
+      "\nThe Nth message of a kind is counted from 1 over the logger's life, answered\n"
+      "or not: in an update identify:2 follows the bootloader-entry command and\n"
+      "identify:3 the application start.\n"
       "\nThe flash file holds one Intel HEX data record per programmed block, in\n"
       "rising block order: 64 data bytes, the block number in the address field\n"
       "(block n holds byte addresses n*64 to n*64+63), then the end record\n"

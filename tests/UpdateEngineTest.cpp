@@ -120,7 +120,7 @@ TEST_F(UpdateAgainstVirtualLogger, FullUpdateProgramsTheImageAndReportsEveryStep
   // What the logger holds is the image, block for block.
   EXPECT_TRUE(test::FlashHoldsImage(logger->Flash(), 1));
   const auto counters = logger->Counters();
-  EXPECT_EQ(counters.entryFramesRightGuard, 1);
+  EXPECT_EQ(counters.entryFramesRight, 1);
   EXPECT_EQ(counters.memoryReadBlocks, std::vector<std::uint16_t>{0x1800 / 64});
   EXPECT_EQ(counters.applicationStarts, 1);
 }
@@ -132,7 +132,7 @@ TEST_F(UpdateAgainstVirtualLogger, LoggerAlreadyInItsBootloaderGetsNoEntryComman
   EXPECT_EQ(Outcome(posted), (TNotification{ncComplete, 0}));
   EXPECT_EQ(ValuesOf(posted, ncDeviceClass), (std::vector<std::int32_t>{0xC802, 0x6617}));
   EXPECT_EQ(ValuesOf(posted, ncFirmwareVersion).size(), 1U);
-  EXPECT_EQ(logger->Counters().entryFramesRightGuard + logger->Counters().entryFramesWrongGuard, 0);
+  EXPECT_EQ(logger->Counters().entryFramesRight + logger->Counters().entryFramesWrong, 0);
 }
 
 // One way a logger or an option can make a run end, and what it must show.
@@ -172,12 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TScenario{"OtherModelIsRefusedWithoutEntryCommand", [](auto& c) { c.appClass = 0x6601; }, {}, Failed(ecNotAccepted),
                   [](const TPosts& posted, const auto& counters) {
-                    EXPECT_EQ(counters.entryFramesRightGuard, 0);
+                    EXPECT_EQ(counters.entryFramesRight, 0);
                     EXPECT_EQ(posted.size(), 3U);  // class, version, outcome
                   }},
         TScenario{"OtherModelIsUpdatedWithModelCheckOff", [](auto& c) { c.appClass = 0x6601; },
                   [] { gCheckModel = false; }, kCompleted,
-                  [](const TPosts&, const auto& counters) { EXPECT_EQ(counters.entryFramesRightGuard, 1); }},
+                  [](const TPosts&, const auto& counters) { EXPECT_EQ(counters.entryFramesRight, 1); }},
         TScenario{"LoggerThatStaysInItsApplicationIsRefused", [](auto& c) { c.ignoreBootloaderEntry = true; }, {},
                   Failed(ecNotAccepted),
                   [](const TPosts& posted, const auto&) {

@@ -14,6 +14,7 @@
 #include "Crc8.h"
 #include "HexRecord.h"
 #include "SerialPort.h"
+#include "SimOptions.h"
 #include "VirtualLogger.h"
 
 namespace orv::sim {
@@ -63,9 +64,15 @@ std::string Frame(std::uint8_t byte0, std::array<std::uint8_t, 6> params) {
 const std::string kBlank(kFrameSize, '\0');
 const std::string kIdentify = Frame(0x81, {});
 
-std::string Entry(std::uint8_t guardFirst, std::uint8_t guardSecond) {
-  return Frame(0x82, {0x81, 0x00, guardFirst, guardSecond, 0x00, 0x00});
+// The bootloader-entry command with parameter byte `index` (1 to 6) set to
+// `value`; the CRC is valid.
+std::string EntryWith(int index, std::uint8_t value) {
+  std::array<std::uint8_t, 6> params{0x81, 0x00, kBootGuardFirst, kBootGuardSecond, 0x00, 0x00};
+  params[static_cast<std::size_t>(index - 1)] = value;
+  return Frame(0x82, params);
 }
+
+const std::string kEntry = EntryWith(1, 0x81);
 
 std::string IdentifyAnswer(std::uint16_t deviceClass, std::uint16_t version) {
   return Frame(0x81, {0, static_cast<std::uint8_t>(deviceClass >> 8), static_cast<std::uint8_t>(deviceClass),
@@ -119,45 +126,51 @@ TEST(VirtualLogger, IdentifiesItsApplicationAndIgnoresBlankFrames) {
   const TLoggerCounters counters = logger.Counters();
   EXPECT_EQ(counters.blankFrames, 2);
   EXPECT_EQ(counters.identifyFrames, 1);
-  EXPECT_EQ(counters.entryFramesRightGuard + counters.entryFramesWrongGuard, 0);
+  EXPECT_EQ(counters.entryFramesRight + counters.entryFramesWrong, 0);
   EXPECT_EQ(logger.Mode(), TLoggerMode::Application);
 }
 
 struct TEntryCase {
   const char* name;
-  int guardFirst;
-  int guardSecond;
+  std::string entry;
   std::string identifyAfter;
-  int rightGuards;
-  int wrongGuards;
+  int right;
+  int wrong;
 };
 
 class VirtualLoggerEntry : public ::testing::TestWithParam<TEntryCase> {};
 
 // The updater sends the entry command, and a repeated run finds the logger
 // again after reopening the port: the logger's state outlives the port side.
-TEST_P(VirtualLoggerEntry, SwitchesToBl3OnlyWithTheGuard) {
+TEST_P(VirtualLoggerEntry, SwitchesToBl3OnlyOnTheExactFrame) {
   const TEntryCase& c = GetParam();
   TVirtualLogger logger;
   {
     TPortSide port(logger.PortPath());
     ASSERT_TRUE(port.IsOpen());
-    port.Exchange(Entry(static_cast<std::uint8_t>(c.guardFirst), static_cast<std::uint8_t>(c.guardSecond)), 0);
-    WaitUntil([&] { return logger.Counters().entryFramesRightGuard + logger.Counters().entryFramesWrongGuard == 1; });
+    port.Exchange(c.entry, 0);
+    WaitUntil([&] { return logger.Counters().entryFramesRight + logger.Counters().entryFramesWrong == 1; });
   }
   TPortSide reopened(logger.PortPath());
   ASSERT_TRUE(reopened.IsOpen());
   EXPECT_EQ(reopened.Exchange(kIdentify, kFrameSize), c.identifyAfter);
-  EXPECT_EQ(logger.Counters().entryFramesRightGuard, c.rightGuards);
-  EXPECT_EQ(logger.Counters().entryFramesWrongGuard, c.wrongGuards);
+  EXPECT_EQ(logger.Counters().entryFramesRight, c.right);
+  EXPECT_EQ(logger.Counters().entryFramesWrong, c.wrong);
 }
 
+const std::string kApplicationIdentity = IdentifyAnswer(0x6617, 0x0134);
+const std::string kBl3Identity = IdentifyAnswer(0xC802, 0x0300);
+
+// Every parameter byte counts, not only the guard.
 INSTANTIATE_TEST_SUITE_P(
     Guards, VirtualLoggerEntry,
-    ::testing::Values(
-        TEntryCase{"Right", kBootGuardFirst, kBootGuardSecond, IdentifyAnswer(0xC802, 0x0300), 1, 0},
-        TEntryCase{"WrongFirst", kBootGuardFirst ^ 0xFF, kBootGuardSecond, IdentifyAnswer(0x6617, 0x0134), 0, 1},
-        TEntryCase{"WrongSecond", kBootGuardFirst, kBootGuardSecond ^ 0x01, IdentifyAnswer(0x6617, 0x0134), 0, 1}),
+    ::testing::Values(TEntryCase{"Right", kEntry, kBl3Identity, 1, 0},
+                      TEntryCase{"WrongFirst", EntryWith(3, kBootGuardFirst ^ 0xFF), kApplicationIdentity, 0, 1},
+                      TEntryCase{"WrongSecond", EntryWith(4, kBootGuardSecond ^ 0x01), kApplicationIdentity, 0, 1},
+                      TEntryCase{"WrongByte1", EntryWith(1, 0x80), kApplicationIdentity, 0, 1},
+                      TEntryCase{"WrongByte2", EntryWith(2, 0x01), kApplicationIdentity, 0, 1},
+                      TEntryCase{"WrongByte5", EntryWith(5, 0x01), kApplicationIdentity, 0, 1},
+                      TEntryCase{"WrongByte6", EntryWith(6, 0x80), kApplicationIdentity, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TBl3Case {
@@ -178,16 +191,118 @@ TEST_P(VirtualLoggerBl3, AnswersExactly) {
   EXPECT_EQ(port.Exchange(c.request, c.answer.size() + 1), c.answer);
 }
 
+// The bootloader's requests and what a healthy logger answers.
+const std::string kInfoRequest = ":0100000520DA";
+// Platform 15, print 19, info word 0, each high byte first.
+const std::string kInfoAnswer = ":06000000000F00130000D8";
+// Block 0x60 (platform 15: 0x1800 / 64): update class 0x6617 and update id
+// 0xFFFE, each LOW byte first.
+const std::string kMemoryRead = ":01006005306A";
+const std::string kMemoryAnswer = ":40006000" "1766FEFF" + std::string(120, 'F') + "22";
+const std::string kProgrammingStart = ":0100000531C9";
+const std::string kProgrammingStartAnswer = ":0100000000FF";
+
+INSTANTIATE_TEST_SUITE_P(Requests, VirtualLoggerBl3,
+                         ::testing::Values(TBl3Case{"Identify", kIdentify, kBl3Identity},
+                                           TBl3Case{"Info", kInfoRequest, kInfoAnswer},
+                                           TBl3Case{"MemoryRead", kMemoryRead, kMemoryAnswer},
+                                           TBl3Case{"ProgrammingStart", kProgrammingStart, kProgrammingStartAnswer}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One message of an update and what a healthy logger answers to it.
+struct TStep {
+  std::string request;
+  std::string answer;
+};
+
+// A whole update in brief, from the application to the application booted
+// from the new image (one block: the vector block).
+std::vector<TStep> UpdateConversation() {
+  const std::string vector = DataBlock(0x03DF, 0x80);
+  return {{kIdentify, kApplicationIdentity},
+          {kEntry, ""},
+          {kIdentify, kBl3Identity},
+          {kInfoRequest, kInfoAnswer},
+          {kMemoryRead, kMemoryAnswer},
+          {kProgrammingStart, kProgrammingStartAnswer},
+          {vector, vector},
+          {Command(0x33), ""},
+          {kIdentify, kApplicationIdentity}};
+}
+
+struct TSilenceCase {
+  const char* name;
+  TMessageAt at;
+  std::size_t silentFromStep;  // of UpdateConversation()
+};
+
+class VirtualLoggerSilence : public ::testing::TestWithParam<TSilenceCase> {};
+
+// Power lost as the chosen message arrives: it and everything after it go
+// unanswered, though each still reaches the logger.
+TEST_P(VirtualLoggerSilence, AnswersNothingFromTheChosenMessageOn) {
+  TVirtualLoggerConfig config;
+  config.silentFromMessage = GetParam().at;
+  TVirtualLogger logger(config);
+  TPortSide port(logger.PortPath());
+  ASSERT_TRUE(port.IsOpen());
+  const std::vector<TStep> steps = UpdateConversation();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string expected = i < GetParam().silentFromStep ? steps[i].answer : "";
+    EXPECT_EQ(port.Exchange(steps[i].request, steps[i].answer.size() + 1), expected) << "step " << i;
+  }
+  EXPECT_EQ(logger.Counters().identifyFrames, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Requests, VirtualLoggerBl3,
+    Messages, VirtualLoggerSilence,
+    ::testing::Values(TSilenceCase{"FirstIdentify", {TMessageKind::Identify, 1}, 0},
+                      TSilenceCase{"Entry", {TMessageKind::BootloaderEntry, 1}, 1},
+                      TSilenceCase{"SecondIdentify", {TMessageKind::Identify, 2}, 2},
+                      TSilenceCase{"Info", {TMessageKind::InfoRequest, 1}, 3},
+                      TSilenceCase{"MemoryRead", {TMessageKind::MemoryRead, 1}, 4},
+                      TSilenceCase{"ProgrammingStart", {TMessageKind::ProgrammingStart, 1}, 5},
+                      TSilenceCase{"ApplicationStart", {TMessageKind::ApplicationStart, 1}, 7},
+                      TSilenceCase{"FinalIdentify", {TMessageKind::Identify, 3}, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TChangedAnswerCase {
+  const char* name;
+  TMessageAt at;
+  std::uint32_t character;
+  std::string request;
+  std::string answer;
+};
+
+class VirtualLoggerChangedAnswer : public ::testing::TestWithParam<TChangedAnswerCase> {};
+
+TEST_P(VirtualLoggerChangedAnswer, ChangesTheChosenCharacterAndKeepsTheCheck) {
+  const TChangedAnswerCase& c = GetParam();
+  TVirtualLoggerConfig config = InBl3();
+  config.changedAnswerTo = c.at;
+  config.changedCharacter = c.character;
+  TVirtualLogger logger(config);
+  TPortSide port(logger.PortPath());
+  ASSERT_TRUE(port.IsOpen());
+  EXPECT_EQ(port.Exchange(c.request, c.answer.size() + 1), c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, VirtualLoggerChangedAnswer,
     ::testing::Values(
-        TBl3Case{"Identify", kIdentify, IdentifyAnswer(0xC802, 0x0300)},
-        // Platform 15, print 19, info word 0, each high byte first.
-        TBl3Case{"Info", ":0100000520DA", ":06000000000F00130000D8"},
-        // Block 0x60 (platform 15: 0x1800 / 64): update class 0x6617 and update
-        // id 0xFFFE, each LOW byte first.
-        TBl3Case{"MemoryRead", ":01006005306A", ":40006000" "1766FEFF" + std::string(120, 'F') + "22"},
-        TBl3Case{"ProgrammingStart", ":0100000531C9", ":0100000000FF"}),
+        // The ':' is outside the checksum.
+        TChangedAnswerCase{"InfoFirstCharacter", {TMessageKind::InfoRequest, 1}, 0, kInfoRequest,
+                           ";06000000000F00130000D8"},
+        // Platform 0x000F becomes 0x0000, and the checksum follows.
+        TChangedAnswerCase{"InfoPlatform", {TMessageKind::InfoRequest, 1}, 12, kInfoRequest,
+                           ":06000000000000130000E7"},
+        TChangedAnswerCase{"InfoChecksum", {TMessageKind::InfoRequest, 1}, 22, kInfoRequest,
+                           ":06000000000F00130000D9"},
+        TChangedAnswerCase{"BeyondTheAnswer", {TMessageKind::InfoRequest, 1}, 23, kInfoRequest, kInfoAnswer},
+        TChangedAnswerCase{"OtherMessage", {TMessageKind::MemoryRead, 1}, 0, kInfoRequest, kInfoAnswer},
+        // Class 0xC802 becomes 0xC902, and the CRC follows.
+        TChangedAnswerCase{"IdentifyClass", {TMessageKind::Identify, 1}, 2, kIdentify,
+                           IdentifyAnswer(0xC902, 0x0300)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VirtualLogger, ProgramsEchoesAndBootsTheImage) {
@@ -227,6 +342,46 @@ TEST(VirtualLogger, WrongEchoAtBlockNHasAValidChecksumAndOtherText) {
                          logger.Flash().at(0x0201).begin()));
 }
 
+class VirtualLoggerWrongEchoCharacter : public ::testing::TestWithParam<std::uint32_t> {};
+
+// The write goes right; the echo differs from the line sent in the chosen
+// character alone, and in the checksum that keeps it valid.
+TEST_P(VirtualLoggerWrongEchoCharacter, DiffersThereWithAValidChecksum) {
+  const std::uint32_t character = GetParam();
+  TVirtualLoggerConfig config = InBl3();
+  config.wrongEchoAtBlock = 0;
+  config.wrongEchoCharacter = character;
+  TVirtualLogger logger(config);
+  TPortSide port(logger.PortPath());
+  ASSERT_TRUE(port.IsOpen());
+  const std::string block = DataBlock(0x0201, 0x50);
+  const std::string echo = port.Exchange(block, block.size());
+  ASSERT_EQ(echo.size(), block.size());
+  constexpr std::size_t kChecksumAt = 137;
+  for (std::size_t i = 0; i < kChecksumAt; ++i) EXPECT_EQ(echo[i] != block[i], i == character) << "character " << i;
+  const bool checksumHolds = HexLineChecksum(std::string_view(echo).substr(1), 69) == 0;
+  EXPECT_EQ(checksumHolds, character < kChecksumAt);
+  EXPECT_EQ(logger.Flash().at(0x0201), BlockData(0x50));
+}
+
+// The ':', the address field, the type, a data digit, and the checksum itself.
+INSTANTIATE_TEST_SUITE_P(Characters, VirtualLoggerWrongEchoCharacter, ::testing::Values(0U, 5U, 8U, 9U, 138U));
+
+TEST(VirtualLogger, BadFlashBlockEchoesOtherDataEveryTime) {
+  TVirtualLoggerConfig config = InBl3();
+  config.badFlashBlock = 0x0201;
+  TVirtualLogger logger(config);
+  TPortSide port(logger.PortPath());
+  ASSERT_TRUE(port.IsOpen());
+  const std::string bad = DataBlock(0x0201, 0x50);
+  const std::string good = DataBlock(0x0202, 0x60);
+  for (int write = 0; write < 3; ++write) {
+    EXPECT_NE(port.Exchange(bad, bad.size()), bad) << "write " << write;
+    EXPECT_EQ(port.Exchange(good, good.size()), good) << "write " << write;
+  }
+  EXPECT_NE(logger.Flash().at(0x0201), BlockData(0x50));
+}
+
 // Garbage and unfinished messages are dropped, the next message is heard.
 TEST(VirtualLogger, ResynchronisesAfterGarbageAndSilence) {
   TVirtualLogger logger;
@@ -244,6 +399,58 @@ TEST(VirtualLogger, ManyLoggersStartAndStop) {
   TPortSide port(loggers.back()->PortPath());
   EXPECT_EQ(port.Exchange(kIdentify, kFrameSize), IdentifyAnswer(0x6617, 0x0134));
 }
+
+struct TFaultOptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<void(const TVirtualLoggerConfig&)> check;  // none: the arguments are refused
+};
+
+class SimFaultOptions : public ::testing::TestWithParam<TFaultOptionCase> {};
+
+TEST_P(SimFaultOptions, SetTheFaultOrAreRefused) {
+  TSimOptions options;
+  const std::string error = ParseSimOptions(GetParam().args, options);
+  if (!GetParam().check) {
+    EXPECT_NE(error, "");
+    return;
+  }
+  EXPECT_EQ(error, "");
+  GetParam().check(options.config);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, SimFaultOptions,
+    ::testing::Values(
+        TFaultOptionCase{"SilentOnAKind", {"--silent-on", "info"},
+                         [](const auto& c) {
+                           EXPECT_EQ(c.silentFromMessage, (TMessageAt{TMessageKind::InfoRequest, 1}));
+                         }},
+        TFaultOptionCase{"SilentOnTheNthOfAKind", {"--silent-on=identify:2"},
+                         [](const auto& c) { EXPECT_EQ(c.silentFromMessage, (TMessageAt{TMessageKind::Identify, 2})); }},
+        TFaultOptionCase{"ChangedAnswer", {"--change-answer", "memory-read:3", "--change-char", "0"},
+                         [](const auto& c) {
+                           EXPECT_EQ(c.changedAnswerTo, (TMessageAt{TMessageKind::MemoryRead, 3}));
+                           EXPECT_EQ(c.changedCharacter, 0U);
+                         }},
+        TFaultOptionCase{"EveryKindByName",
+                         {"--silent-on", "entry", "--change-answer", "programming-start", "--silent-on",
+                          "application-start"},
+                         [](const auto& c) {
+                           EXPECT_EQ(c.silentFromMessage, (TMessageAt{TMessageKind::ApplicationStart, 1}));
+                           EXPECT_EQ(c.changedAnswerTo, (TMessageAt{TMessageKind::ProgrammingStart, 1}));
+                         }},
+        TFaultOptionCase{"WrongEchoCharacterAndBadBlock", {"--wrong-echo-char", "5", "--bad-block", "0x0201"},
+                         [](const auto& c) {
+                           EXPECT_EQ(c.wrongEchoCharacter, 5U);
+                           EXPECT_EQ(c.badFlashBlock, 0x0201);
+                         }},
+        TFaultOptionCase{"UnknownKind", {"--silent-on", "reset"}, {}},
+        TFaultOptionCase{"NthFromOne", {"--silent-on", "info:0"}, {}},
+        TFaultOptionCase{"NthNotANumber", {"--change-answer", "info:x"}, {}},
+        TFaultOptionCase{"NthMissing", {"--change-answer", "info:"}, {}},
+        TFaultOptionCase{"BlockBeyondSixteenBits", {"--bad-block", "65536"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orv::sim
