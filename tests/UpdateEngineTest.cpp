@@ -167,6 +167,33 @@ void NothingProgrammed(const TPosts& posted, const sim::TLoggerCounters& counter
   EXPECT_TRUE(std::none_of(posted.begin(), posted.end(), [](auto& n) { return n.first == ncUpdateBegins; }));
 }
 
+// The handshake with a logger that runs its application, and what it posts.
+const TPosts kHandshake{{ncDeviceClass, 0x6617}, {ncFirmwareVersion, 0x0134}, {ncDeviceClass, 0xC802},
+                        {ncFirmwareVersion, 0x0300}};
+
+TPosts Then(TPosts first, const TPosts& rest) {
+  first.insert(first.end(), rest.begin(), rest.end());
+  return first;
+}
+
+// The last `count` notifications other than progress.
+TPosts LastOf(const TPosts& posted, std::size_t count) {
+  const TPosts kept = WithoutProgress(posted);
+  return TPosts(kept.end() - static_cast<std::ptrdiff_t>(std::min(count, kept.size())), kept.end());
+}
+
+sim::TMessageAt First(sim::TMessageKind kind) { return {kind, 1}; }
+
+// The built-in image as a loaded file whose header says it is for bootloader
+// generation 2.
+void FileForBootloaderTwo() {
+  gFileHeader = GetImageHeader(1);
+  gFileHeader.orv_bl = 2;
+  gFileLines.clear();
+  for (std::int32_t line = 0; line <= GetImageLastLine(1); ++line) gFileLines.push_back(GetImageLine(1, line));
+  gSelectedImage = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Loggers, UpdateScenario,
     ::testing::Values(
@@ -223,7 +250,96 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TPosts& posted, const auto&) {
                     EXPECT_EQ(ValuesOf(posted, ncDeviceClass).back(), 0x6601);
                   }},
+        TScenario{"WrongEchoOnlyInTheAddressField",
+                  [](auto& c) {
+                    c.wrongEchoAtBlock = 5;
+                    c.wrongEchoCharacter = 5;
+                  },
+                  {}, Failed(ecEchoMismatch),
+                  [](const TPosts& posted, const auto&) {
+                    EXPECT_EQ(ValuesOf(posted, ncEchoMismatch), std::vector<std::int32_t>{5});
+                  }},
+        TScenario{"WrongEchoOnlyInItsFirstCharacter",
+                  [](auto& c) {
+                    c.wrongEchoAtBlock = 5;
+                    c.wrongEchoCharacter = 0;
+                  },
+                  {}, Failed(ecEchoMismatch),
+                  [](const TPosts& posted, const auto&) {
+                    EXPECT_EQ(ValuesOf(posted, ncEchoMismatch), std::vector<std::int32_t>{5});
+                  }},
+        TScenario{"OtherClassAfterTheRestartWithClassCheckOff",
+                  [](auto& c) { c.updateClass = c.restartClass = 0x6601; }, [] { gCheckClass = false; },
+                  Failed(ecWrongClass),
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(counters.applicationStarts, 1);
+                    EXPECT_EQ(LastOf(posted, 2), (TPosts{{ncDeviceClass, 0x6601}, Failed(ecWrongClass)}));
+                  }},
+        TScenario{"ImageForAnotherBootloaderIsNeverSelected", {},
+                  [] {
+                    FileForBootloaderTwo();
+                    gCheckClass = gCheckUpdateId = false;
+                  },
+                  Failed(ecNoImage),
+                  [](const TPosts& posted, const auto& counters) {
+                    NothingProgrammed(posted, counters);
+                    EXPECT_EQ(ValuesOf(posted, ncCheckImage), std::vector<std::int32_t>{0});
+                    EXPECT_EQ(gSelectedImage, -1);
+                  }},
+        // The bootloader's requests are not repeated as a whole run: no valid
+        // answer to them is an invalid answer.
+        TScenario{"SilentBootloaderAtTheInfoRequest",
+                  [](auto& c) { c.silentFromMessage = First(sim::TMessageKind::InfoRequest); }, {},
+                  Failed(ecInvalidAnswer),
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(counters.infoRequests, 5);
+                    EXPECT_EQ(counters.memoryReads, 0);
+                    EXPECT_EQ(WithoutProgress(posted), Then(kHandshake, {Failed(ecInvalidAnswer)}));
+                    NothingProgrammed(posted, counters);
+                  }},
+        TScenario{"SilentBootloaderAtTheMemoryRead",
+                  [](auto& c) { c.silentFromMessage = First(sim::TMessageKind::MemoryRead); }, {},
+                  Failed(ecInvalidAnswer),
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(counters.memoryReads, 5);
+                    EXPECT_EQ(WithoutProgress(posted), Then(kHandshake, {Failed(ecInvalidAnswer)}));
+                    NothingProgrammed(posted, counters);
+                  }},
+        TScenario{"InfoAnswerNotBeginningWithAColon",
+                  [](auto& c) {
+                    c.changedAnswerTo = First(sim::TMessageKind::InfoRequest);
+                    c.changedCharacter = 0;
+                  },
+                  {}, Failed(ecInvalidAnswer),
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(counters.infoRequests, 1) << "an answer that arrived whole is not asked for again";
+                    EXPECT_EQ(WithoutProgress(posted), Then(kHandshake, {Failed(ecInvalidAnswer)}));
+                  }},
         TScenario{"SilentLoggerAsksForARepeat", [](auto& c) { c.silentFromStart = true; }, {}, {ncRepeat, 0}, {}},
+        TScenario{"SilenceAtTheSecondIdentifyAsksForARepeat",
+                  [](auto& c) { c.silentFromMessage = sim::TMessageAt{sim::TMessageKind::Identify, 2}; }, {},
+                  {ncRepeat, 0},
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(posted, (TPosts{{ncDeviceClass, 0x6617}, {ncFirmwareVersion, 0x0134}, {ncRepeat, 0}}));
+                    EXPECT_EQ(counters.entryFramesRight, 1);
+                    EXPECT_EQ(counters.identifyFrames, 1 + 5);
+                  }},
+        TScenario{"SilenceAtTheProgrammingStartAsksForARepeat",
+                  [](auto& c) { c.silentFromMessage = First(sim::TMessageKind::ProgrammingStart); }, {},
+                  {ncRepeat, 0},
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(LastOf(posted, 3), (TPosts{{ncCheckImage, 1}, {ncUpdateBegins, 0}, {ncRepeat, 0}}));
+                    EXPECT_EQ(counters.programmingStarts, 5);
+                    EXPECT_EQ(counters.dataBlocks, 0);
+                  }},
+        TScenario{"SilenceAtTheFinalIdentifyAsksForARepeat",
+                  [](auto& c) { c.silentFromMessage = sim::TMessageAt{sim::TMessageKind::Identify, 3}; }, {},
+                  {ncRepeat, 0},
+                  [](const TPosts& posted, const auto& counters) {
+                    EXPECT_EQ(LastOf(posted, 2), (TPosts{{ncVectorBlock, 1}, {ncRepeat, 0}}));
+                    EXPECT_EQ(counters.applicationStarts, 1);
+                    EXPECT_EQ(counters.identifyFrames, 2 + 5);
+                  }},
         TScenario{"SilenceDuringProgrammingAsksForARepeat", [](auto& c) { c.silentFromBlock = 100; }, {},
                   {ncRepeat, 0}, {}},
         TScenario{"CancelEndsTheRun", {}, [] { gCancel = true; }, Failed(ecCancelled),
