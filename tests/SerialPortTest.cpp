@@ -5,6 +5,13 @@
 #include "PortPeer.h"
 #include "SerialPort.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "PosixPortRules.h"
+#endif
+
 namespace orv {
 namespace {
 
@@ -133,6 +140,91 @@ TEST_F(SerialPortOnPty, UnpluggedDeviceMakesReadAndWriteFail) {
   EXPECT_FALSE(ComRead(port, buffer, 8, count));
   EXPECT_FALSE(ComWrite(port, buffer, 8, count));
 }
+
+#ifndef _WIN32
+// Descriptors that poll reports ready while read delivers nothing. Neither may
+// keep a read going past its time: a hang-up fails it, an empty device ends it
+// as a time-out with nothing read.
+struct TEmptyDevice {
+  const char* name;
+  bool hungUp;
+};
+
+class ReadFromEmptyDevice : public ::testing::TestWithParam<TEmptyDevice> {};
+
+TEST_P(ReadFromEmptyDevice, EndsByItsTimeAtTheLatest) {
+  int fd = -1;
+  int pipeEnds[2] = {-1, -1};
+  if (GetParam().hungUp) {
+    // A pipe whose writer is gone: POLLHUP, and read() gives 0.
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[1]);
+    fd = pipeEnds[0];
+  } else {
+    // Always ready, never a byte: what a tty without VMIN shows when the
+    // byte poll reported has gone.
+    fd = open("/dev/null", O_RDONLY | O_NONBLOCK);
+  }
+  ASSERT_GE(fd, 0);
+  std::uint8_t buffer[8];
+  std::uint32_t received = 99;
+  EXPECT_EQ(ComRead(static_cast<TPortHandle>(fd), buffer, sizeof buffer, received), !GetParam().hungUp);
+  EXPECT_EQ(received, 0U);
+  close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ReadFromEmptyDevice,
+                         ::testing::Values(TEmptyDevice{"HungUp", true}, TEmptyDevice{"AlwaysReadyNeverAByte", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TEmptyReadCase {
+  short revents;
+  bool deadlinePassed;
+  TAfterEmptyRead next;
+};
+
+TEST(PosixPortRules, ReadyWithoutDataWaitsOnOnlyWhileThereIsTime) {
+  const TEmptyReadCase cases[] = {
+      {POLLIN, false, TAfterEmptyRead::WaitAgain},
+      {POLLIN, true, TAfterEmptyRead::TimedOut},
+      {0, true, TAfterEmptyRead::TimedOut},
+      {POLLHUP, false, TAfterEmptyRead::Fail},
+      {POLLIN | POLLHUP, false, TAfterEmptyRead::Fail},
+      {POLLERR, true, TAfterEmptyRead::Fail},
+      {POLLNVAL, false, TAfterEmptyRead::Fail},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AfterEmptyRead(c.revents, c.deadlinePassed), c.next) << "revents " << c.revents << " deadline passed "
+                                                                    << c.deadlinePassed;
+}
+
+// A pseudo-terminal has no serial driver settings, so the low-latency flag is
+// shown on its own. Bit 0x2000 stands for the flag, 0x0040 for another setting.
+TEST(PosixPortRules, LowLatencyIsPutBackAsTheOpenFoundIt) {
+  constexpr int kLowLatency = 0x2000;
+  constexpr int kOther = 0x0040;
+  struct TCase {
+    int flagsAtOpen;
+    std::optional<int> setAtOpen;
+    int flagsAtClose;
+    std::optional<int> setAtClose;
+  };
+  const TCase cases[] = {
+      // Off at open: on for the update, off again at close; other settings untouched.
+      {kOther, kOther | kLowLatency, kOther | kLowLatency, kOther},
+      // On already: left alone at open and at close.
+      {kOther | kLowLatency, std::nullopt, kOther | kLowLatency, std::nullopt},
+      // Switched on, but someone switched it off meanwhile: nothing to put back.
+      {0, kLowLatency, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<int> atOpen = LowLatencyFlagsAtOpen(c.flagsAtOpen, kLowLatency);
+    EXPECT_EQ(atOpen, c.setAtOpen) << "flags at open " << c.flagsAtOpen;
+    EXPECT_EQ(LowLatencyFlagsAtClose(c.flagsAtClose, kLowLatency, atOpen.has_value()), c.setAtClose)
+        << "flags at open " << c.flagsAtOpen;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace orv

@@ -1,6 +1,7 @@
 // POSIX backend of the serial port: termios, poll against a deadline, and an
 // exclusive open that also holds against root.
 #include "Deadline.h"
+#include "PosixPortRules.h"
 #include "SerialPort.h"
 
 #include <fcntl.h>
@@ -12,6 +13,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <optional>
+#include <set>
 
 #ifdef __linux__
 #include <linux/serial.h>
@@ -24,6 +28,11 @@ int Fd(TPortHandle port) { return static_cast<int>(port); }
 
 constexpr std::chrono::milliseconds kReadTimeoutConstant{200};
 constexpr std::chrono::milliseconds kPerByteTimeout{1};
+
+// A device that keeps reporting itself ready without a byte to read would
+// have poll return at once, again and again: a read waits this long between
+// such reports instead of spinning the processor.
+constexpr int kEmptyReadPauseMs = 1;
 
 std::string DevicePath(const std::string& portName) {
   return portName.find('/') == std::string::npos ? "/dev/" + portName : portName;
@@ -72,6 +81,12 @@ bool ChangeModemLines(int fd, unsigned long request, int lines) {
   return errno == ENOTTY || errno == EINVAL;
 }
 
+#ifdef __linux__
+// The open ports whose low-latency flag this process switched on.
+std::mutex gLowLatencyMutex;
+std::set<int> gLowLatencySwitchedOn;
+#endif
+
 // USB serial adapters hold received bytes for their latency timer (commonly
 // 16 ms) before passing them on; every echoed block would wait for it. Best
 // effort: drivers without the setting, and pseudo-terminals, are left as they are.
@@ -79,8 +94,31 @@ void RequestLowLatency(int fd) {
 #ifdef __linux__
   serial_struct serial{};
   if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
-  if (serial.flags & ASYNC_LOW_LATENCY) return;
-  serial.flags |= ASYNC_LOW_LATENCY;
+  const std::optional<int> flags = LowLatencyFlagsAtOpen(serial.flags, ASYNC_LOW_LATENCY);
+  if (!flags) return;
+  serial.flags = *flags;
+  if (ioctl(fd, TIOCSSERIAL, &serial) != 0) return;
+  std::lock_guard lock(gLowLatencyMutex);
+  gLowLatencySwitchedOn.insert(fd);
+#else
+  (void)fd;
+#endif
+}
+
+// The setting outlives the port's open in the driver: it is put back as this
+// open found it, so that other programs meet the adapter as it was.
+void RestoreLowLatency(int fd) {
+#ifdef __linux__
+  bool switchedOn = false;
+  {
+    std::lock_guard lock(gLowLatencyMutex);
+    switchedOn = gLowLatencySwitchedOn.erase(fd) > 0;
+  }
+  serial_struct serial{};
+  if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+  const std::optional<int> flags = LowLatencyFlagsAtClose(serial.flags, ASYNC_LOW_LATENCY, switchedOn);
+  if (!flags) return;
+  serial.flags = *flags;
   (void)ioctl(fd, TIOCSSERIAL, &serial);
 #else
   (void)fd;
@@ -88,6 +126,7 @@ void RequestLowLatency(int fd) {
 }
 
 void Release(int fd) {
+  RestoreLowLatency(fd);
   (void)ioctl(fd, TIOCNXCL);
   close(fd);
 }
@@ -164,8 +203,18 @@ bool ComRead(TPortHandle port, std::uint8_t* buffer, std::uint32_t count, std::u
     const ssize_t n = read(Fd(port), buffer + received, count - received);
     if (n > 0) {
       received += static_cast<std::uint32_t>(n);
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      return false;  // the device went away (hang-up, unplugged adapter)
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    // Ready, yet no byte: a tty without VMIN reads 0 when there is none.
+    switch (AfterEmptyRead(pfd.revents, deadline.Passed())) {
+      case TAfterEmptyRead::Fail:
+        return false;
+      case TAfterEmptyRead::TimedOut:
+        return true;
+      case TAfterEmptyRead::WaitAgain:
+        (void)poll(nullptr, 0, kEmptyReadPauseMs);
+        break;
     }
   }
   return true;

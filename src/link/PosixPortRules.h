@@ -1,0 +1,40 @@
+#pragma once
+// Decisions of the POSIX serial backend (SerialPortPosix.cpp), kept apart from
+// its system calls so that they are tested without an adapter at hand.
+#include <poll.h>
+
+#include <optional>
+
+namespace orv {
+
+// What a read does when poll reported the port ready (`revents`) but read()
+// delivered no byte (0, or EAGAIN or EINTR).
+enum class TAfterEmptyRead {
+  Fail,       // a hang-up or an error: the device went away (unplugged adapter)
+  TimedOut,   // the read's time is up: it ends with a short count
+  WaitAgain,  // nothing there after all: wait on, until the read's time is up
+};
+
+constexpr TAfterEmptyRead AfterEmptyRead(short revents, bool deadlinePassed) {
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return TAfterEmptyRead::Fail;
+  return deadlinePassed ? TAfterEmptyRead::TimedOut : TAfterEmptyRead::WaitAgain;
+}
+
+// The adapter's low-latency flag (`lowLatency` among the serial driver's
+// `flags`) belongs to the adapter, not to one program: an open switches it on
+// for the update, and the close switches it off again only if that open was
+// what switched it on.
+
+// The flags to set at open, or nothing when the flag is on already.
+constexpr std::optional<int> LowLatencyFlagsAtOpen(int flags, int lowLatency) {
+  if (flags & lowLatency) return std::nullopt;
+  return flags | lowLatency;
+}
+
+// The flags to set at close, or nothing when they are to stay as they are.
+constexpr std::optional<int> LowLatencyFlagsAtClose(int flags, int lowLatency, bool switchedOnAtOpen) {
+  if (!switchedOnAtOpen || !(flags & lowLatency)) return std::nullopt;
+  return flags & ~lowLatency;
+}
+
+}  // namespace orv
