@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 
 #include "Crc8.h"
@@ -255,13 +256,22 @@ TEST(SetProgress, PostsOnlyChangedPercentagesWithinZeroToNinetyNine) {
                                       {ncProgress, 99}}));
 }
 
+// Waits until every started worker's thread has ended; false when one is
+// still running after a generous while.
+bool WorkersEnded() {
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;
+  while (TCommThread::AnyWorkerRunning() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(1ms);
+  return !TCommThread::AnyWorkerRunning();
+}
+
 // Starts a worker on `port` and waits for its outcome.
 TPosts RunWorker(const std::string& port, std::int32_t cmd, TProbeWorker::TWork work,
                  std::shared_ptr<TPauseLog> log = std::make_shared<TPauseLog>()) {
   auto target = std::make_shared<TRecordingTarget>();
   (new TProbeWorker(target, cmd, port, std::move(work), std::move(log)))->Start();
   auto posted = target->WaitForOutcome();
-  while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(WorkersEnded());
   // Nothing may follow the outcome.
   EXPECT_EQ(target->Posted(), posted);
   return posted;
@@ -307,6 +317,60 @@ INSTANTIATE_TEST_SUITE_P(
                       TOutcomeCase{"OtherException", [] { throw std::runtime_error("boom"); }, {ncFailed, 0}}),
     [](const auto& info) { return info.param.name; });
 
+// A notification target that fails: it notes every notification it is
+// given, then throws for those that `fails` picks.
+class TFailingTarget : public TNotifyTarget {
+ public:
+  explicit TFailingTarget(std::function<bool(std::int32_t code)> fails) : FFails(std::move(fails)) {}
+
+  void Post(std::int32_t code, std::int32_t value) override {
+    {
+      std::lock_guard lock(FMutex);
+      FGiven.emplace_back(code, value);
+    }
+    if (FFails(code)) throw std::runtime_error("notification target gone");
+  }
+
+  TPosts Given() {
+    std::lock_guard lock(FMutex);
+    return FGiven;
+  }
+
+ private:
+  const std::function<bool(std::int32_t)> FFails;
+  std::mutex FMutex;
+  TPosts FGiven;
+};
+
+struct TFailingTargetCase {
+  const char* name;
+  std::function<bool(std::int32_t code)> fails;
+};
+
+class WorkerWithFailingTarget : public ::testing::TestWithParam<TFailingTargetCase> {};
+
+// The run goes on as if every notification had arrived, and the worker ends
+// cleanly, its port released; the test program itself lives on to check.
+TEST_P(WorkerWithFailingTarget, RunsToItsEndAndReleasesThePort) {
+  TPortPeer peer;
+  peer.Play({});
+  auto target = std::make_shared<TFailingTarget>(GetParam().fails);
+  (new TProbeWorker(target, 7, peer.PortPath(), [](TProbeWorker& w) { w.SetProgress(1, 2); }))->Start();
+  ASSERT_TRUE(WorkersEnded());
+  EXPECT_EQ(target->Given(), (TPosts{{ncProgress, 49}, {ncComplete, 7}}));
+  EXPECT_EQ(peer.WaitForReceived(16), TBytes(16, 0));
+  const TPortHandle port = OpenComPort(peer.PortPath(), 9600);
+  EXPECT_NE(port, kInvalidPortHandle);
+  CloseComPort(port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, WorkerWithFailingTarget,
+    ::testing::Values(TFailingTargetCase{"FailsEveryTime", [](std::int32_t) { return true; }},
+                      TFailingTargetCase{"FailsAtTheOutcome", [](std::int32_t code) { return code == ncComplete; }},
+                      TFailingTargetCase{"FailsAtProgress", [](std::int32_t code) { return code == ncProgress; }}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(Worker, CancelDuringARunEndsItAtTheNextAttempt) {
   TPortPeer peer;
   peer.Play({});
@@ -318,7 +382,7 @@ TEST(Worker, CancelDuringARunEndsItAtTheNextAttempt) {
   peer.WaitForReceived(24);  // wake-up frames and the first identify
   gCancel = true;
   EXPECT_EQ(target->WaitForOutcome(), (TPosts{{ncFailed, ecCancelled}}));
-  while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(WorkersEnded());
   gCancel = false;
 }
 

@@ -43,7 +43,8 @@ enum TErrorCode : std::int32_t {
 };
 
 // Where a worker's notifications go. Post is called from the worker thread; it
-// must be thread-safe, never block, and keep the posting order.
+// must be thread-safe, never block, and keep the posting order. A Post that
+// throws loses that notification; the worker goes on as if it had arrived.
 class TNotifyTarget {
  public:
   virtual ~TNotifyTarget() = default;

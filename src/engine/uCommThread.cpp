@@ -107,8 +107,15 @@ void TCommThread::Pause(std::uint32_t ms) {
   registry.changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return registry.ending; });
 }
 
+// Posting is fire and forget: whether a notification arrived is never checked,
+// and a target that fails loses that notification, nothing more. Above all its
+// failure must not leave the worker's thread, which would end the program.
 void TCommThread::Post(std::int32_t code, std::int32_t value) {
-  if (FhWindow) FhWindow->Post(code, value);
+  if (!FhWindow) return;
+  try {
+    FhWindow->Post(code, value);
+  } catch (...) {
+  }
 }
 
 void TCommThread::Execute() {
