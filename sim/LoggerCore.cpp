@@ -201,7 +201,8 @@ std::string TLoggerCore::HandleDataBlock(std::uint16_t block, const THexRecord& 
   }
   TFlashBlock& flash = FFlash[block];
   std::copy_n(record.begin() + kRecData, kBlockSize, flash.begin());
-  const bool wrongEcho = (FConfig.wrongEchoAtBlock && index == *FConfig.wrongEchoAtBlock) || FConfig.badFlashBlock == block;
+  const bool wrongEcho =
+      (FConfig.wrongEchoAtBlock && index == *FConfig.wrongEchoAtBlock) || FConfig.badFlashBlock == block;
   if (!wrongEcho) return std::string(line);
   if (FConfig.wrongEchoCharacter) {
     // The write went right; the echo is what differs.

@@ -143,13 +143,16 @@ std::vector<TOption> Options(TSimOptions& o) {
       {"noise", "P", "send random bytes before an answer with\nprobability P (0)", Probability(c.noiseProbability)},
       {"noise-bytes", "N", "how many random bytes make that noise (3)", Number(c.noiseBytes)},
       {"wrong-echo", "N", "echo data block N with other data and a valid checksum", OptionalNumber(c.wrongEchoAtBlock)},
-      {"bad-block", "B", "block number B never holds what is written: every\necho of it has other data", OptionalNumber(c.badFlashBlock)},
+      {"bad-block", "B", "block number B never holds what is written: every\necho of it has other data",
+       OptionalNumber(c.badFlashBlock)},
       {"wrong-echo-char", "P",
-       "with --wrong-echo or --bad-block, the write goes right\nand character P of the echo differs instead (0 is\nthe ':', the data are 9 to 136), its checksum valid",
+       "with --wrong-echo or --bad-block, the write goes right\nand character P of the echo differs instead (0 is\n"
+       "the ':', the data are 9 to 136), its checksum valid",
        OptionalNumber(c.wrongEchoCharacter)},
       {"silent-from", "N", "answer nothing from data block N on, as after\na power loss",
        OptionalNumber(c.silentFromBlock)},
-      {"silent-on", "KIND[:N]", "answer nothing from the Nth message of KIND on\n(N is 1 unless given), as after a power loss",
+      {"silent-on", "KIND[:N]",
+       "answer nothing from the Nth message of KIND on\n(N is 1 unless given), as after a power loss",
        MessageAt(c.silentFromMessage)},
       {"change-answer", "KIND[:N]",
        "the answer to the Nth message of KIND has the\ncharacter of --change-char changed, its checksum or\nCRC valid",
@@ -203,7 +206,8 @@ std::string SimUsage() {
   for (const TOption& option : Options(unused)) {
     std::string left = std::string("  --") + option.name + (option.value ? std::string(" ") + option.value : "");
     // A long option and its value get a line of their own.
-    left += left.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ') : std::string(kHelpColumn - left.size(), ' ');
+    left += left.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ')
+                                          : std::string(kHelpColumn - left.size(), ' ');
     std::string help = option.help;
     for (auto at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
       help.insert(at + 1, kHelpColumn, ' ');

@@ -343,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Waits until `done` holds; false when it does not within half a minute.
 bool WaitFor(const std::function<bool()>& done) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!done() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return done();
 }
 

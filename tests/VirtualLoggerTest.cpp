@@ -427,7 +427,9 @@ INSTANTIATE_TEST_SUITE_P(
                            EXPECT_EQ(c.silentFromMessage, (TMessageAt{TMessageKind::InfoRequest, 1}));
                          }},
         TFaultOptionCase{"SilentOnTheNthOfAKind", {"--silent-on=identify:2"},
-                         [](const auto& c) { EXPECT_EQ(c.silentFromMessage, (TMessageAt{TMessageKind::Identify, 2})); }},
+                         [](const auto& c) {
+                           EXPECT_EQ(c.silentFromMessage, (TMessageAt{TMessageKind::Identify, 2}));
+                         }},
         TFaultOptionCase{"ChangedAnswer", {"--change-answer", "memory-read:3", "--change-char", "0"},
                          [](const auto& c) {
                            EXPECT_EQ(c.changedAnswerTo, (TMessageAt{TMessageKind::MemoryRead, 3}));
