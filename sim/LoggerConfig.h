@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "BootloaderProtocol.h"
@@ -27,11 +28,54 @@ struct TMessageAt {
   bool operator==(const TMessageAt&) const = default;
 };
 
+// The programmed flash: block number (block n holds the byte addresses
+// n x 64 to n x 64 + 63) to its 64 bytes. Blocks never written are absent.
+inline constexpr std::size_t kBlockSize = kBlockLength;
+using TFlashBlock = std::array<std::uint8_t, kBlockSize>;
+using TFlash = std::map<std::uint16_t, TFlashBlock>;
+
+// What survives a power loss: the flash, and the one fact the bootloader keeps
+// beside it.
+struct TNonVolatile {
+  TFlash flash;
+  // A programming start erased the application and no vector block has been
+  // written since: the image is incomplete, so BL3 keeps the logger at
+  // power-up instead of booting it.
+  bool programmingOpen = false;
+
+  bool operator==(const TNonVolatile&) const = default;
+};
+
+// Where in the life of a message the logger loses power.
+enum class TPowerCutPhase {
+  BeforeMessage,  // the message never reaches it
+  InMessage,      // after `character` characters of the message: it is lost
+  InAnswer,       // it acts on the message; `character` characters of its answer go out
+  AfterMessage,   // it acts on the message and its whole answer goes out
+};
+
+// A power loss at the nth message that reaches the logger after its power came
+// on, counted from 1, every message counted (blank frames too). From then on
+// it takes nothing in and answers nothing until power comes back. A character
+// count of a message's whole length or more loses it all the same; one beyond
+// its answer's length lets the whole answer out.
+struct TPowerCut {
+  std::uint32_t message = 1;
+  TPowerCutPhase phase = TPowerCutPhase::BeforeMessage;
+  std::uint32_t character = 1;
+  // Power comes back by itself once this many more messages have been sent to
+  // the dead logger (0: at once); without it only TVirtualLogger::PowerBack
+  // brings it back.
+  std::optional<std::uint32_t> backAfter;
+
+  bool operator==(const TPowerCut&) const = default;
+};
+
 // Every setting and fault of one virtual logger. The defaults make a healthy
 // Orv7WD with firmware 1.52 running its application.
 //
 // Block numbers N of the faults count the data blocks received since the
-// logger last entered BL3 (by the entry command, or at start with startInBl3),
+// logger last entered BL3 (by the entry command, or at a power-up in BL3),
 // from 0. A repeated update run to a logger that stayed in BL3 goes on
 // counting, so a fault at block N strikes once.
 struct TVirtualLoggerConfig {
@@ -75,6 +119,22 @@ struct TVirtualLoggerConfig {
   bool ignoreBootloaderEntry = false;             // the application stays on the entry command
   std::chrono::milliseconds answerDelay{0};       // before every answer
 
+  // Faults on the line for what the logger receives, drawn apart from those on
+  // its answers: each received byte is lost, or else changed, with its chance.
+  double rxDropProbability = 0;
+  double rxCorruptProbability = 0;
+
+  // Power. The first cut strikes in the logger's first life, the next one
+  // after power came back, and so on.
+  std::vector<TPowerCut> powerCuts;
+  // What its non-volatile memory holds when it starts; none: a logger that
+  // never had an update, unless startInBl3 says that one broke off. With it,
+  // startInBl3 is not looked at: the memory decides, as at every power-up.
+  std::optional<TNonVolatile> powerUpMemory;
+  // Keep a record of every message that reaches the line and of every change
+  // of the flash (TVirtualLogger::Record). For tests: it grows with each one.
+  bool keepRecord = false;
+
   std::uint64_t seed = 1;  // of every random choice: the same seed and input give the same faults
   // Line rate for pacing: each character takes 10 bits of line time in both
   // directions. 0 leaves the line unpaced.
@@ -101,10 +161,31 @@ struct TLoggerCounters {
   bool operator==(const TLoggerCounters&) const = default;
 };
 
-// The programmed flash: block number (block n holds the byte addresses
-// n x 64 to n x 64 + 63) to its 64 bytes. Blocks never written are absent.
-inline constexpr std::size_t kBlockSize = kBlockLength;
-using TFlashBlock = std::array<std::uint8_t, kBlockSize>;
-using TFlash = std::map<std::uint16_t, TFlashBlock>;
+// One message that reached the logger's line, as the record keeps it.
+struct TReceivedMessage {
+  std::string text;
+  std::uint32_t life = 1;      // the power-up it came in, counted from 1
+  bool powered = true;         // false: it reached a logger without power
+  std::uint32_t answered = 0;  // characters of the answer that went out
+
+  bool operator==(const TReceivedMessage&) const = default;
+};
+
+// One change of the flash, in the order made: an erase by the programming
+// start, or a block written with what it then held.
+struct TFlashChange {
+  enum class TKind { Erase, Write };
+  TKind kind = TKind::Erase;
+  std::uint16_t block = 0;
+  TFlashBlock data{};
+
+  bool operator==(const TFlashChange&) const = default;
+};
+
+// What the logger received and what it did to its flash, over all its lives.
+struct TLoggerRecord {
+  std::vector<TReceivedMessage> messages;
+  std::vector<TFlashChange> flash;
+};
 
 }  // namespace orv::sim

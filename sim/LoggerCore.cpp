@@ -85,16 +85,99 @@ std::string AnswerLine(std::uint16_t address, std::span<const std::uint8_t> data
 
 TLoggerCore::TLoggerCore(const TVirtualLoggerConfig& config)
     : FConfig(config),
-      FMode(config.startInBl3 ? TLoggerMode::Bl3 : TLoggerMode::Application),
-      FAppClass(config.appClass),
-      FSilent(config.silentFromStart) {}
+      // A logger that starts in BL3 without a memory of its own is one whose
+      // programming broke off.
+      FMemory(config.powerUpMemory.value_or(TNonVolatile{{}, config.startInBl3})),
+      FSilent(config.silentFromStart) {
+  StartFromMemory();
+}
 
 std::string TLoggerCore::Handle(std::string_view message) {
   if (message.empty()) return {};
   FHeard.reset();
+  FAnswerCut.reset();
+  if (!FPowered) {
+    Note(message, false);
+    const TPowerCut* cut = CutOfThisLife();
+    if (cut && cut->backAfter && ++FMessagesWithout >= *cut->backAfter) PowerBack();
+    return {};
+  }
+  ++FMessagesInLife;
+  if (CutStrikes({TPowerCutPhase::BeforeMessage, TPowerCutPhase::InMessage})) {
+    Note(message, false);
+    PowerOff();
+    return {};
+  }
+  Note(message, true);
   std::string answer = message[0] == ':' ? HandleLine(message) : HandleFrame(message);
   if (FHeard && Chosen(FConfig.changedAnswerTo, *FHeard)) ChangeCharacter(answer, FConfig.changedCharacter);
+  if (CutStrikes({TPowerCutPhase::InAnswer, TPowerCutPhase::AfterMessage})) {
+    if (CutOfThisLife()->phase == TPowerCutPhase::InAnswer) FAnswerCut = CutOfThisLife()->character;
+    PowerOff();
+  }
   return answer;
+}
+
+std::optional<std::uint32_t> TLoggerCore::CutInComingMessage() const {
+  const TPowerCut* cut = CutOfThisLife();
+  if (!FPowered || !cut || cut->phase != TPowerCutPhase::InMessage || cut->message != FMessagesInLife + 1)
+    return std::nullopt;
+  return cut->character;
+}
+
+void TLoggerCore::Answered(std::size_t characters) {
+  if (FConfig.keepRecord && !FRecord.messages.empty())
+    FRecord.messages.back().answered = static_cast<std::uint32_t>(characters);
+}
+
+void TLoggerCore::PowerOff() {
+  if (!FPowered) return;
+  FPowered = false;
+  FMessagesWithout = 0;
+  const TPowerCut* cut = CutOfThisLife();
+  if (cut && cut->backAfter == 0U) PowerBack();
+}
+
+void TLoggerCore::PowerBack() {
+  if (FPowered) return;
+  FPowered = true;
+  ++FLife;
+  FMessagesInLife = 0;
+  StartFromMemory();
+}
+
+const TPowerCut* TLoggerCore::CutOfThisLife() const {
+  return FLife <= FConfig.powerCuts.size() ? &FConfig.powerCuts[FLife - 1] : nullptr;
+}
+
+bool TLoggerCore::CutStrikes(std::initializer_list<TPowerCutPhase> phases) const {
+  const TPowerCut* cut = CutOfThisLife();
+  return cut && cut->message == FMessagesInLife &&
+         std::find(phases.begin(), phases.end(), cut->phase) != phases.end();
+}
+
+void TLoggerCore::StartFromMemory() {
+  FMode = FMemory.programmingOpen ? TLoggerMode::Bl3 : TLoggerMode::Application;
+  // The application that boots from a programmed image is that image's.
+  FAppClass = FMemory.flash.contains(kVectorBlock) ? FConfig.restartClass : FConfig.appClass;
+  FBlocksInBl3 = 0;
+}
+
+void TLoggerCore::Note(std::string_view message, bool powered) {
+  if (FConfig.keepRecord) FRecord.messages.push_back({std::string(message), FLife, powered, 0});
+}
+
+void TLoggerCore::Written(TFlashChange::TKind kind, std::uint16_t block) {
+  if (kind == TFlashChange::TKind::Erase) {
+    FMemory.flash.clear();
+    FMemory.programmingOpen = true;
+  } else if (block == kVectorBlock) {
+    FMemory.programmingOpen = false;
+  }
+  if (!FConfig.keepRecord) return;
+  TFlashChange change{kind, block, {}};
+  if (kind == TFlashChange::TKind::Write) change.data = FMemory.flash.at(block);
+  FRecord.flash.push_back(change);
 }
 
 void TLoggerCore::Heard(TMessageKind kind) {
@@ -173,7 +256,7 @@ std::string TLoggerCore::HandleCommand(std::uint8_t code, std::uint16_t address)
       Heard(TMessageKind::ProgrammingStart);
       if (!Bl3Answers()) return {};
       // The bootloader erases the application's flash before it is written anew.
-      FFlash.clear();
+      Written(TFlashChange::TKind::Erase);
       const std::uint8_t ready[] = {0};
       return AnswerLine(0, ready);
     }
@@ -181,7 +264,7 @@ std::string TLoggerCore::HandleCommand(std::uint8_t code, std::uint16_t address)
       ++FCounters.applicationStarts;
       Heard(TMessageKind::ApplicationStart);
       // No answer. Without a vector block there is no application to start.
-      if (Bl3Answers() && FFlash.contains(kVectorBlock)) {
+      if (Bl3Answers() && FMemory.flash.contains(kVectorBlock)) {
         FMode = TLoggerMode::Application;
         FAppClass = FConfig.restartClass;
       }
@@ -199,21 +282,22 @@ std::string TLoggerCore::HandleDataBlock(std::uint16_t block, const THexRecord& 
     FSilent = true;
     return {};
   }
-  TFlashBlock& flash = FFlash[block];
+  TFlashBlock& flash = FMemory.flash[block];
   std::copy_n(record.begin() + kRecData, kBlockSize, flash.begin());
   const bool wrongEcho =
       (FConfig.wrongEchoAtBlock && index == *FConfig.wrongEchoAtBlock) || FConfig.badFlashBlock == block;
+  // Without a character to change in the echo, the write itself goes wrong:
+  // the flash, and the echo read back from it, differ from what was sent in
+  // one bit.
+  const bool writeWentWrong = wrongEcho && !FConfig.wrongEchoCharacter;
+  if (writeWentWrong) flash[0] ^= 0x01;
+  Written(TFlashChange::TKind::Write, block);
   if (!wrongEcho) return std::string(line);
-  if (FConfig.wrongEchoCharacter) {
-    // The write went right; the echo is what differs.
-    std::string echo(line);
-    ChangeCharacter(echo, *FConfig.wrongEchoCharacter);
-    return echo;
-  }
-  // The write went wrong: the flash, and the echo read back from it, differ
-  // from what was sent in one bit.
-  flash[0] ^= 0x01;
-  return AnswerLine(block, flash);
+  if (writeWentWrong) return AnswerLine(block, flash);
+  // The write went right; the echo is what differs.
+  std::string echo(line);
+  ChangeCharacter(echo, *FConfig.wrongEchoCharacter);
+  return echo;
 }
 
 bool TLoggerCore::Bl3Answers() const { return !FSilent && FMode == TLoggerMode::Bl3; }
@@ -247,7 +331,7 @@ std::string TLoggerCore::MemoryReadAnswer(std::uint16_t block) const {
     data[1] = High(FConfig.updateClass);
     data[2] = Low(FConfig.updateId);
     data[3] = High(FConfig.updateId);
-  } else if (const auto it = FFlash.find(block); it != FFlash.end()) {
+  } else if (const auto it = FMemory.flash.find(block); it != FMemory.flash.end()) {
     data = it->second;
   }
   return AnswerLine(block, data);

@@ -86,6 +86,28 @@ std::function<bool(const std::string&)> MessageAt(std::optional<TMessageAt>& tar
   };
 }
 
+struct TPhaseName {
+  const char* name;
+  TPowerCutPhase phase;
+  bool counts;  // takes a character count
+};
+
+constexpr TPhaseName kPhaseNames[] = {
+    {"before", TPowerCutPhase::BeforeMessage, false},
+    {"in-message", TPowerCutPhase::InMessage, true},
+    {"in-answer", TPowerCutPhase::InAnswer, true},
+    {"after", TPowerCutPhase::AfterMessage, false},
+};
+
+// Each --power-cut adds one, for the logger's next life.
+std::function<bool(const std::string&)> PowerCuts(std::vector<TPowerCut>& target) {
+  return [&target](const std::string& text) {
+    const auto cut = ParsePowerCut(text);
+    if (cut) target.push_back(*cut);
+    return cut.has_value();
+  };
+}
+
 std::function<bool(const std::string&)> Probability(double& target) {
   return [&target](const std::string& text) {
     char* end = nullptr;
@@ -140,6 +162,8 @@ std::vector<TOption> Options(TSimOptions& o) {
        Number(c.restartClass)},
       {"drop", "P", "lose each answer byte with probability P (0)", Probability(c.dropProbability)},
       {"corrupt", "P", "change each answer byte with probability P (0)", Probability(c.corruptProbability)},
+      {"rx-drop", "P", "lose each byte it receives with probability P (0)", Probability(c.rxDropProbability)},
+      {"rx-corrupt", "P", "change each byte it receives with probability P (0)", Probability(c.rxCorruptProbability)},
       {"noise", "P", "send random bytes before an answer with\nprobability P (0)", Probability(c.noiseProbability)},
       {"noise-bytes", "N", "how many random bytes make that noise (3)", Number(c.noiseBytes)},
       {"wrong-echo", "N", "echo data block N with other data and a valid checksum", OptionalNumber(c.wrongEchoAtBlock)},
@@ -158,6 +182,9 @@ std::vector<TOption> Options(TSimOptions& o) {
        "the answer to the Nth message of KIND has the\ncharacter of --change-char changed, its checksum or\nCRC valid",
        MessageAt(c.changedAnswerTo)},
       {"change-char", "P", "the character --change-answer changes (0: the first)", Number(c.changedCharacter)},
+      {"power-cut", "CUT",
+       "lose power at a message (CUT below); given again, the\nnext cut strikes after power came back",
+       PowerCuts(c.powerCuts)},
       {"silent", nullptr, "answer nothing at all, as if unplugged", Flag(c.silentFromStart)},
       {"no-bl3-switch", nullptr, "stay in the application on the bootloader-entry command",
        Flag(c.ignoreBootloaderEntry)},
@@ -194,6 +221,41 @@ std::string ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o
   return {};
 }
 
+std::optional<TPowerCut> ParsePowerCut(const std::string& text) {
+  TPowerCut cut;
+  std::string rest = text;
+  if (const auto plus = rest.find('+'); plus != std::string::npos) {
+    std::uint32_t back = 0;
+    if (!ParseInto(rest.substr(plus + 1), back)) return std::nullopt;
+    cut.backAfter = back;
+    rest.erase(plus);
+  }
+  std::vector<std::string> parts;
+  for (std::size_t from = 0;;) {
+    const auto colon = rest.find(':', from);
+    parts.push_back(rest.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+    if (colon == std::string::npos) break;
+    from = colon + 1;
+  }
+  if (parts.size() > 3 || !ParseInto(parts[0], cut.message) || cut.message == 0) return std::nullopt;
+  if (parts.size() == 1) return cut;
+  const auto phase = std::find_if(std::begin(kPhaseNames), std::end(kPhaseNames),
+                                  [&](const TPhaseName& p) { return parts[1] == p.name; });
+  if (phase == std::end(kPhaseNames)) return std::nullopt;
+  cut.phase = phase->phase;
+  if (parts.size() == 3 && (!phase->counts || !ParseInto(parts[2], cut.character))) return std::nullopt;
+  return cut;
+}
+
+std::string PowerCutText(const TPowerCut& cut) {
+  const auto phase = std::find_if(std::begin(kPhaseNames), std::end(kPhaseNames),
+                                  [&](const TPhaseName& p) { return cut.phase == p.phase; });
+  std::string text = std::to_string(cut.message) + ":" + phase->name;
+  if (phase->counts) text += ":" + std::to_string(cut.character);
+  if (cut.backAfter) text += "+" + std::to_string(*cut.backAfter);
+  return text;
+}
+
 std::string SimUsage() {
   constexpr std::size_t kHelpColumn = 24;
   TSimOptions unused;
@@ -222,6 +284,15 @@ std::string SimUsage() {
       "\nThe Nth message of a kind is counted from 1 over the logger's life, answered\n"
       "or not: in an update identify:2 follows the bootloader-entry command and\n"
       "identify:3 the application start.\n"
+      "\nCUT is N[:PHASE[:C]][+M]: power is lost at the Nth message received since\n"
+      "power came on (from 1, blank frames included). PHASE is before (the default:\n"
+      "the message is lost), in-message (after C of its characters), in-answer (it\n"
+      "is acted on, C characters of its answer go out) or after (its whole answer\n"
+      "goes out); C is 1 unless given. With +M power comes back by itself after M\n"
+      "more messages reached the dead logger (+0: at once); without it SIGUSR1\n"
+      "brings it back. The flash survives; a logger whose programming started and\n"
+      "whose vector block was not written since comes back in BL3, any other in\n"
+      "its application (that of the programmed image once an update finished).\n"
       "\nThe flash file holds one Intel HEX data record per programmed block, in\n"
       "rising block order: 64 data bytes, the block number in the address field\n"
       "(block n holds byte addresses n*64 to n*64+63), then the end record\n"

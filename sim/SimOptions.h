@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,11 @@ std::string ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o
 
 // The text of --help.
 std::string SimUsage();
+
+// A power cut as --power-cut writes it, N[:PHASE[:C]][+M]; none when the text
+// is not one.
+std::optional<TPowerCut> ParsePowerCut(const std::string& text);
+// The text of `cut` that ParsePowerCut reads back, its phase always named.
+std::string PowerCutText(const TPowerCut& cut);
 
 }  // namespace orv::sim

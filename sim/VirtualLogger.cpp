@@ -69,6 +69,17 @@ std::string Printable(std::string_view bytes) {
 
 const char* ModeName(TLoggerMode mode) { return mode == TLoggerMode::Bl3 ? "BL3" : "application"; }
 
+// The line's faults on the way in: loss and change as on the answers, from a
+// random stream of their own, so that switching them on leaves the faults on
+// the answers as they were for the same seed.
+TVirtualLoggerConfig IncomingLine(const TVirtualLoggerConfig& config) {
+  TVirtualLoggerConfig line;
+  line.dropProbability = config.rxDropProbability;
+  line.corruptProbability = config.rxCorruptProbability;
+  line.seed = config.seed ^ 0x9E3779B97F4A7C15ULL;
+  return line;
+}
+
 }  // namespace
 
 TVirtualLogger::TVirtualLogger(const TVirtualLoggerConfig& config, TTrace trace)
@@ -118,14 +129,34 @@ TFlash TVirtualLogger::Flash() const {
   return FCore.Flash();
 }
 
+bool TVirtualLogger::Powered() const {
+  std::lock_guard lock(FMutex);
+  return FCore.Powered();
+}
+
+void TVirtualLogger::PowerBack() {
+  std::lock_guard lock(FMutex);
+  FCore.PowerBack();
+}
+
+TNonVolatile TVirtualLogger::NonVolatile() const {
+  std::lock_guard lock(FMutex);
+  return FCore.NonVolatile();
+}
+
+TLoggerRecord TVirtualLogger::Record() const {
+  std::lock_guard lock(FMutex);
+  return FCore.Record();
+}
+
 void TVirtualLogger::Serve() {
   TMessageFramer framer;
   TAnswerFaults faults(FConfig);
+  TAnswerFaults incoming(IncomingLine(FConfig));
   TLineClock rxClock(FConfig.baud);
   TLineClock txClock(FConfig.baud);
   Clock::time_point lastArrival{};  // when the last byte received had passed the line
   bool heard = false;               // something was received since the port side last closed
-  std::vector<std::string> messages;
   for (;;) {
     std::optional<Clock::time_point> resync;
     if (framer.HasPartial()) resync = lastArrival + kResyncSilence;
@@ -142,12 +173,11 @@ void TVirtualLogger::Serve() {
       if (count > 0) {
         heard = true;
         const Clock::time_point readAt = Clock::now();
-        for (ssize_t i = 0; i < count; ++i) {
+        const std::string bytes =
+            incoming.Apply(std::string_view(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count)));
+        for (const char byte : bytes) {
           lastArrival = rxClock.Pass(readAt);
-          framer.Push(buffer[i], messages);
-          for (const std::string& message : messages)
-            if (!SleepUntil(lastArrival) || !Answer(message, faults, txClock)) return;
-          messages.clear();
+          if (!Receive(static_cast<std::uint8_t>(byte), framer, faults, txClock, lastArrival)) return;
         }
         continue;
       }
@@ -162,23 +192,78 @@ void TVirtualLogger::Serve() {
   }
 }
 
+bool TVirtualLogger::Receive(std::uint8_t byte, TMessageFramer& framer, TAnswerFaults& faults, TLineClock& txClock,
+                             Clock::time_point arrival) {
+  std::optional<std::uint32_t> cutAfter;
+  std::uint32_t life = 0;
+  TLoggerMode mode{};
+  {
+    std::lock_guard lock(FMutex);
+    cutAfter = FCore.CutInComingMessage();
+    life = FCore.Life();
+    mode = FCore.Mode();
+  }
+  if (life != FLife) {
+    // Power came back: the receiver starts afresh, whatever the line held.
+    Trace(std::string("power back, in ") + ModeName(mode));
+    FLife = life;
+    framer.DropPartial();
+    FComingIn = 0;
+  }
+  std::vector<std::string> messages;
+  framer.Push(byte, messages);
+  FComingIn = framer.HasPartial() ? FComingIn + 1 : 0;
+  if (cutAfter && FComingIn == *cutAfter) {
+    {
+      std::lock_guard lock(FMutex);
+      FCore.PowerOff();
+    }
+    Trace("power lost in the middle of a message");
+    framer.DropPartial();
+    FComingIn = 0;
+  }
+  for (const std::string& message : messages)
+    if (!SleepUntil(arrival) || !Answer(message, faults, txClock)) return false;
+  return true;
+}
+
 bool TVirtualLogger::Answer(const std::string& message, TAnswerFaults& faults, TLineClock& txClock) {
   std::string answer;
   TLoggerMode before{};
   TLoggerMode after{};
+  bool poweredBefore = false;
+  bool poweredAfter = false;
+  std::uint32_t lifeBefore = 0;
+  std::uint32_t lifeAfter = 0;
+  std::optional<std::size_t> cut;
   {
     std::lock_guard lock(FMutex);
     before = FCore.Mode();
+    poweredBefore = FCore.Powered();
+    lifeBefore = FCore.Life();
     answer = FCore.Handle(message);
     after = FCore.Mode();
+    poweredAfter = FCore.Powered();
+    lifeAfter = FCore.Life();
+    cut = FCore.AnswerCut();
   }
-  Trace("<- " + Printable(message));
-  if (after != before) Trace(std::string("now in ") + ModeName(after));
-  if (answer.empty()) return true;
-  if (!SleepUntil(Clock::now() + FConfig.answerDelay)) return false;
-  const std::string wire = faults.Apply(answer);
-  Trace("-> " + Printable(wire));
-  return Transmit(wire, txClock);
+  Trace("<- " + Printable(message) + (poweredBefore ? "" : " (no power)"));
+  if (!answer.empty()) {
+    if (!SleepUntil(Clock::now() + FConfig.answerDelay)) return false;
+    std::string wire = faults.Apply(answer);
+    // Power lost in the middle of the answer: the rest never goes out.
+    if (cut) wire.resize(std::min(*cut, wire.size()));
+    {
+      std::lock_guard lock(FMutex);
+      FCore.Answered(wire.size());
+    }
+    Trace("-> " + Printable(wire));
+    if (!Transmit(wire, txClock)) return false;
+  }
+  if (poweredBefore && (!poweredAfter || lifeAfter != lifeBefore)) Trace("power lost");
+  // A mode that came with power is told when the next byte comes in.
+  if (lifeAfter == lifeBefore && after != before) Trace(std::string("now in ") + ModeName(after));
+  return true;
 }
 
 // Each character goes out when the one before it has passed the line; all

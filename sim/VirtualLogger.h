@@ -12,6 +12,7 @@ namespace orv::sim {
 
 class TAnswerFaults;
 class TLineClock;
+class TMessageFramer;
 
 // One virtual Orv7WD logger on the master side of a pseudo-terminal, served by
 // a thread of its own. The updater opens PortPath() as it would open a serial
@@ -43,8 +44,22 @@ class TVirtualLogger {
   TLoggerCounters Counters() const;
   TFlash Flash() const;
 
+  // Whether it has power: a power cut of its settings takes it away.
+  bool Powered() const;
+  // Brings power back after a cut (nothing happens while it has power); the
+  // next cut of its settings, if any, then waits for its message.
+  void PowerBack();
+  // What survives a power loss; given to another logger's settings as
+  // powerUpMemory, that logger starts as this one would after power came back.
+  TNonVolatile NonVolatile() const;
+  // What it received and did to its flash; empty unless keepRecord was set.
+  TLoggerRecord Record() const;
+
  private:
   void Serve();
+  // Takes one received byte. False when the logger is to stop.
+  bool Receive(std::uint8_t byte, TMessageFramer& framer, TAnswerFaults& faults, TLineClock& txClock,
+               std::chrono::steady_clock::time_point arrival);
   // These return false when the logger is to stop.
   bool Answer(const std::string& message, TAnswerFaults& faults, TLineClock& txClock);
   bool Transmit(const std::string& bytes, TLineClock& txClock);
@@ -59,6 +74,11 @@ class TVirtualLogger {
 
   mutable std::mutex FMutex;
   TLoggerCore FCore;  // guarded by FMutex
+
+  // The serving thread's own: the power-up it serves, and how many characters
+  // of the message now coming in have arrived.
+  std::uint32_t FLife = 1;
+  std::uint32_t FComingIn = 0;
 
   std::thread FThread;  // last: starts when everything above is ready
 };

@@ -62,12 +62,14 @@ int main(int argc, char** argv) {
   }
 
   // The signals are taken by sigwait below; blocked before the logger's
-  // thread starts, so that it inherits the mask and never gets them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // thread starts, so that it inherits the mask and never gets them. SIGUSR1
+  // brings power back after a cut.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   TFlash flash;
   try {
@@ -75,7 +77,10 @@ int main(int argc, char** argv) {
     std::cout << logger.PortPath() << std::endl;
     if (options.verbose) std::cerr << "orv7-sim: serving on " << logger.PortPath() << "\n";
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&signals, &signal) == 0 && signal == SIGUSR1) {
+      logger.PowerBack();
+      if (options.verbose) std::cerr << "orv7-sim: power back (SIGUSR1)\n";
+    }
     if (options.verbose) std::cerr << "orv7-sim: stopped by signal " << signal << "\n";
     flash = logger.Flash();
   } catch (const std::exception& e) {
