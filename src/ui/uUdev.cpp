@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ranges>
 #include <string_view>
 
 namespace orv {
@@ -16,8 +15,12 @@ bool IsUsbBusName(std::string_view name) {
 
 // Every USB device sits below a bus, which the kernel names "usb1", "usb2" ...
 bool IsBelowUsb(std::string_view devPath) {
-  return std::ranges::any_of(devPath | std::views::split('/'),
-                             [](auto part) { return IsUsbBusName(std::string_view(part.begin(), part.end())); });
+  for (std::size_t start = 0; start <= devPath.size();) {
+    const std::size_t end = std::min(devPath.find('/', start), devPath.size());
+    if (IsUsbBusName(devPath.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 bool IsAdapterPort(const TUdevDevice& device) {
