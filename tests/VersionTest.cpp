@@ -208,6 +208,51 @@ TEST(IdentificationTables, EachTableKnowsItsRowsAndNoOtherCode) {
   }
 }
 
+// The rows that the update and the overview rely on, pinned so that a changed
+// row fails here: the update reads the first address of region 0 of the
+// logger's platform (the block with its update class and update id) and
+// checks the codes it is told; the report and the overview show the names of
+// the built-in image's codes and of the bootloader.
+TEST(IdentificationTables, PinTheRowsThatTheUpdateAndTheOverviewUse) {
+  struct TPlatformRow {
+    std::uint16_t code;
+    std::string name;
+    TMemoryRegion region0;
+  };
+  constexpr TMemoryRegion kAbsent{};
+  const std::vector<TPlatformRow> platforms = {
+      {0, "F1612 A", kAbsent},                    {1, "F1612 B", {true, 0x1000, 0x107F}},
+      {2, "F2617 B", {true, 0x1000, 0x103F}},     {3, "F1611 SD", kAbsent},
+      {4, "F1611 B", {true, 0x1000, 0x107F}},     {5, "F1610 B", {true, 0x1000, 0x107F}},
+      {6, "F1611 C", {true, 0x1000, 0x107F}},     {7, "F2617 C", {true, 0x1000, 0x103F}},
+      {8, "F5528 A", {true, 0x1900, 0x197F}},     {9, "F1611 D", {true, 0x1000, 0x10FF}},
+      {10, "F2274 A", {true, 0x1000, 0x103F}},    {11, "F5340 SD", {true, 0x1900, 0x197F}},
+      {12, "F5328 A", {true, 0x1800, 0x187F}},    {13, "F5419 A", {true, 0x1800, 0x187F}},
+      {14, "F5438 A", {true, 0x1800, 0x187F}},    {15, "F5438 WD", {true, 0x1800, 0x187F}},
+      {0xFFFE, "F1611 C-SP", {true, 0x1000, 0x107F}},
+  };
+  for (const TPlatformRow& row : platforms) {
+    EXPECT_EQ(GetPlatformName(row.code), row.name) << row.code;
+    EXPECT_EQ(CheckPlatform(row.code), row.code) << row.code;
+    TPlatformMemoryMap map;
+    GetPlatformMemoryMap(row.code, map);
+    const TMemoryRegion& region0 = map.regions[0];
+    EXPECT_EQ(std::make_tuple(region0.present, region0.first, region0.last),
+              std::make_tuple(row.region0.present, row.region0.first, row.region0.last))
+        << row.name;
+  }
+
+  const std::vector<TNameCase> names = {
+      {GetClassName, CheckClass, 0x6617, "Orv7WD"},  // the loggers this tool updates
+      {GetClassName, CheckClass, 0xC802, "BL3"},     // their bootloader
+      {GetPrintName, CheckPrint, 19, "A10"},         // the built-in image's print
+  };
+  for (const TNameCase& row : names) {
+    EXPECT_EQ(row.getName(row.code), row.name) << row.code;
+    EXPECT_EQ(row.check(row.code), row.code) << row.code;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Memory maps
 
