@@ -186,6 +186,7 @@ struct TFlashChange {
 struct TLoggerRecord {
   std::vector<TReceivedMessage> messages;
   std::vector<TFlashChange> flash;
+  std::uint32_t powerLosses = 0;
 };
 
 }  // namespace orv::sim

@@ -134,6 +134,7 @@ void TLoggerCore::PowerOff() {
   if (!FPowered) return;
   FPowered = false;
   FMessagesWithout = 0;
+  if (FConfig.keepRecord) ++FRecord.powerLosses;
   const TPowerCut* cut = CutOfThisLife();
   if (cut && cut->backAfter == 0U) PowerBack();
 }

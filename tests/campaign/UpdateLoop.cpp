@@ -1,0 +1,143 @@
+#include "UpdateLoop.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "uCommThread.h"
+#include "uFWVersions.h"
+#include "uNotifyText.h"
+#include "uOptions.h"
+#include "uOrv7cCommThread.h"
+
+namespace orv::campaign {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// The worker waits this long between the attempts of an exchange, and as long
+// after each of its two wake-up frames.
+constexpr std::uint32_t kAttemptPauseMs = 100;
+constexpr int kWakeUpFrames = 2;
+
+std::atomic<int> gRetries{0};
+
+// The real worker, with its pauses left out; the pauses between attempts are
+// counted as retries.
+class TCampaignWorker : public TOrv7cCommThread {
+ public:
+  using TOrv7cCommThread::TOrv7cCommThread;
+
+ protected:
+  void Pause(std::uint32_t ms) override {
+    if (ms != kAttemptPauseMs) return;
+    if (FWakeUpPausesLeft > 0) {
+      --FWakeUpPausesLeft;
+      return;
+    }
+    ++gRetries;
+  }
+
+ private:
+  int FWakeUpPausesLeft = kWakeUpFrames;
+};
+
+// The command's window: notifications in posting order, taken with a limit.
+class TNotifications : public TNotifyTarget {
+ public:
+  void Post(std::int32_t code, std::int32_t value) override {
+    {
+      std::lock_guard lock(FMutex);
+      FQueue.emplace_back(code, value);
+    }
+    FPosted.notify_one();
+  }
+
+  std::optional<std::pair<std::int32_t, std::int32_t>> Take(TClock::time_point deadline) {
+    std::unique_lock lock(FMutex);
+    if (!FPosted.wait_until(lock, deadline, [&] { return !FQueue.empty(); })) return std::nullopt;
+    const auto notification = FQueue.front();
+    FQueue.pop_front();
+    return notification;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FPosted;
+  std::deque<std::pair<std::int32_t, std::int32_t>> FQueue;
+};
+
+}  // namespace
+
+const char* LoopEndName(TLoopEnd end) {
+  switch (end) {
+    case TLoopEnd::Completed: return "completed";
+    case TLoopEnd::Failed: return "failed";
+    case TLoopEnd::GaveUp: return "gave-up";
+    case TLoopEnd::Hang: return "hang";
+  }
+  return "?";
+}
+
+void UseCampaignWorker() { gCommThreadClass = CreateCommThread<TCampaignWorker>; }
+
+TLoopOutcome RunCommand(const std::string& port, const TLoopSettings& settings) {
+  const TClock::time_point start = TClock::now();
+  auto notifications = std::make_shared<TNotifications>();
+  TLoopOutcome outcome;
+  gRetries = 0;
+  gSelectedImage = settings.selectedImage;
+  gReadInfoOnly = false;
+  TClock::time_point runDeadline;
+  auto startRun = [&] {
+    if (settings.report) settings.report(StartText(port));
+    gCancel = false;
+    runDeadline = TClock::now() + settings.runLimit;
+    gCommThreadClass(notifications, 0, port);
+    ++outcome.runs;
+  };
+  // Ends the command; a worker that has posted its outcome is about to end.
+  auto end = [&](TLoopEnd how, int code) {
+    outcome.end = how;
+    outcome.code = code;
+    if (how != TLoopEnd::Hang)
+      while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    outcome.retries = gRetries;
+    outcome.seconds = std::chrono::duration<double>(TClock::now() - start).count();
+    return outcome;
+  };
+
+  startRun();
+  for (;;) {
+    const auto notification = notifications->Take(runDeadline);
+    if (!notification) return end(TLoopEnd::Hang, 0);
+    const auto [code, value] = *notification;
+    const TNotifyReaction reaction = DescribeNotification(code, value, port);
+    if (settings.report && reaction.toReport) settings.report(reaction.text);
+    switch (reaction.action) {
+      case TNotifyAction::Complete:
+        return end(TLoopEnd::Completed, 0);
+      case TNotifyAction::Failed:
+        return end(TLoopEnd::Failed, value);
+      case TNotifyAction::RepeatAtOnce:
+        if (outcome.runs > settings.maxRepeats) return end(TLoopEnd::GaveUp, ecEchoMismatch);
+        ++outcome.repeatsAtOnce;
+        startRun();
+        break;
+      case TNotifyAction::RepeatAfterPause:
+        if (outcome.runs > settings.maxRepeats) return end(TLoopEnd::GaveUp, ecNoAnswer);
+        ++outcome.repeatsAfterPause;
+        startRun();
+        break;
+      case TNotifyAction::Progress:
+      case TNotifyAction::None:
+        break;
+    }
+  }
+}
+
+}  // namespace orv::campaign
