@@ -9,6 +9,7 @@
 
 #include "uDialogs.h"
 #include "uFWVersions.h"
+#include "uFrameWatch.h"
 #include "uNotifyText.h"
 
 namespace orv {
@@ -63,6 +64,9 @@ TfrmInfo::TfrmInfo(QWidget& frmMain, TDialogs& dialogs)
   layout->addWidget(ListView1);
   layout->addWidget(panel1);
   resize(318, 209);
+  // The first time, the frame arrives after the window is shown and may be
+  // higher than the main window's (a resize handle along the bottom).
+  connect(new TFrameWatch(*this), &TFrameWatch::MarginsChanged, this, &TfrmInfo::FitOuterHeight);
 }
 
 void TfrmInfo::AddImageRow(const TBl3FileHeader& header) {
@@ -71,16 +75,23 @@ void TfrmInfo::AddImageRow(const TBl3FileHeader& header) {
   ListView1->addTopLevelItem(new QTreeWidgetItem(texts));
 }
 
+int TfrmInfo::FrameHeight() const {
+  // Until the window manager has framed this window, the main window's frame
+  // stands in for its own.
+  const int own = frameGeometry().height() - height();
+  const QWidget& main = *parentWidget();
+  return own > 0 ? own : main.frameGeometry().height() - main.height();
+}
+
+void TfrmInfo::FitOuterHeight() { resize(width(), FOuterHeight - FrameHeight()); }
+
 void TfrmInfo::Execute(int ALeft, int ATop, int AHeight) {
   ListView1->clear();
   for (const std::int32_t source : OverviewSources()) AddImageRow(GetImageHeader(source));
   move(ALeft, ATop);
-  // Some window systems tell a window's frame only once it has been shown;
-  // until then the main window's frame stands in for this one's.
-  const QWidget& main = *parentWidget();
-  const int ownFrame = frameGeometry().height() - height();
-  const int frameHeight = ownFrame > 0 ? ownFrame : main.frameGeometry().height() - main.height();
-  resize(AutoSizeColumns(*ListView1) + kWindowSlack, AHeight - frameHeight);
+  FOuterHeight = AHeight;
+  resize(AutoSizeColumns(*ListView1) + kWindowSlack, height());
+  FitOuterHeight();
   Button1->setFocus();
   FDialogs.ExecModal(*this);
 }

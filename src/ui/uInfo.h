@@ -31,7 +31,13 @@ class TfrmInfo final : public QDialog {
   void AddImageRow(const TBl3FileHeader& header);
 
  private:
+  // The height of the frame above and below the client area.
+  int FrameHeight() const;
+  // Makes the outer height the one Execute was given.
+  void FitOuterHeight();
+
   TDialogs& FDialogs;
+  int FOuterHeight = 0;
   QTreeWidget* ListView1;
   QPushButton* Button1;
 };

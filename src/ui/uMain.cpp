@@ -23,6 +23,7 @@
 #include "uComPorts.h"
 #include "uDialogs.h"
 #include "uFWVersions.h"
+#include "uFrameWatch.h"
 #include "uGuiNotify.h"
 #include "uInfo.h"
 #include "uNotifyText.h"
@@ -200,6 +201,13 @@ void TfrmMain::FillPorts() {
 void TfrmMain::AttachWindows(TfrmInfo& frmInfo, TfrmProtocol& frmProtocol) {
   FInfo = &frmInfo;
   FProtocol = &frmProtocol;
+  // A frame that the window manager adds late changes the main window's outer
+  // height without a move, and the report window's place, which is its
+  // frame's: either way it goes below the main window as the frames are now.
+  // The user's moves of the report window change neither.
+  const auto dock = [this, &frmProtocol] { frmProtocol.DockBelow(*this); };
+  connect(new TFrameWatch(*this), &TFrameWatch::FrameChanged, &frmProtocol, dock);
+  connect(new TFrameWatch(frmProtocol), &TFrameWatch::MarginsChanged, &frmProtocol, dock);
 }
 
 void TfrmMain::SetBusy(bool busy) {
@@ -341,10 +349,6 @@ bool TfrmMain::event(QEvent* e) {
     HandleQueuedNotifications();
     return true;
   }
-  // Under X11 the window manager adds the frame after the first move, so the
-  // first docking misses the frame's height; by the time the window becomes
-  // active the frame is known.
-  if (e->type() == QEvent::ActivationChange && FProtocol) FProtocol->DockBelow(*this);
   return QMainWindow::event(e);
 }
 

@@ -1,10 +1,12 @@
 #include "uProtocol.h"
 
+#include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "uNotifyText.h"
+#include "uTaskBar.h"
 
 namespace orv {
 namespace {
@@ -14,9 +16,11 @@ constexpr int kDesignHeight = 186;
 }  // namespace
 
 TfrmProtocol::TfrmProtocol(QWidget& frmMain, bool shown)
-    // A title bar without system menu, hence without a close box: the window
-    // lives as long as the program.
-    : QWidget(&frmMain, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // A tool window owned by the main window: the window manager keeps it
+    // above the main window, minimises it with it and gives it no task-bar
+    // entry. A title bar without system menu and buttons: under X11 Qt then
+    // asks the window manager for moving and resizing only, no close.
+    : QWidget(&frmMain, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Memo1(new QPlainTextEdit(this)) {
   setObjectName(QStringLiteral("frmProtocol"));
   setWindowTitle(QStringLiteral("Report"));
@@ -32,7 +36,31 @@ TfrmProtocol::TfrmProtocol(QWidget& frmMain, bool shown)
   resize(frmMain.width(), kDesignHeight);
   DockBelow(frmMain);
   Clear();
-  setVisible(shown);
+  if (shown) frmMain.installEventFilter(this);
+}
+
+bool TfrmProtocol::eventFilter(QObject* frmMain, QEvent* e) {
+  // Shown once, after the main window: a window manager links a window to its
+  // owner only when it manages the owner already (Openbox does so); mapped
+  // before it, the report would stay on screen when the main window is
+  // minimised. The main window is told of its show before it is mapped.
+  if (e->type() == QEvent::Show) {
+    frmMain->removeEventFilter(this);
+    QMetaObject::invokeMethod(this, &TfrmProtocol::ShowWithOwner, Qt::QueuedConnection);
+  }
+  return false;
+}
+
+void TfrmProtocol::ShowWithOwner() {
+  KeepOffTheTaskBar(*this);
+  show();
+}
+
+void TfrmProtocol::closeEvent(QCloseEvent* e) {
+  // Some window managers (Openbox among them) give every window a close box
+  // whatever it asks for; a click there must not hide the report for the rest
+  // of the session, since nothing shows it again.
+  e->ignore();
 }
 
 void TfrmProtocol::Add(const QString& sLine) {

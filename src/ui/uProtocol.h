@@ -1,7 +1,8 @@
 #pragma once
 // The report window: the time-stamped lines of the latest update run. It sits
 // below the main window and follows it; it is shown only in service mode but
-// collects its lines in every mode.
+// collects its lines in every mode. It belongs to the main window: no task-bar
+// entry of its own, minimised and restored with it, kept above it.
 #include <QStringList>
 #include <QWidget>
 
@@ -13,8 +14,9 @@ class TfrmProtocol final : public QWidget {
   Q_OBJECT
 
  public:
-  // Creates the window below `frmMain`, as wide as it, and shows it when
-  // `shown` (service mode). `frmMain` becomes its parent.
+  // Creates the window below `frmMain`, as wide as it. When `shown` (service
+  // mode), the window shows itself right after `frmMain` is first shown.
+  // `frmMain` becomes its parent and owner.
   TfrmProtocol(QWidget& frmMain, bool shown);
 
   // Appends "hh-nn-ss -> sLine" and scrolls to it.
@@ -26,7 +28,14 @@ class TfrmProtocol final : public QWidget {
   // stays.
   void DockBelow(const QWidget& frmMain);
 
+ protected:
+  bool eventFilter(QObject* frmMain, QEvent* e) override;
+  // Refuses every close request: the window lives as long as the program.
+  void closeEvent(QCloseEvent* e) override;
+
  private:
+  void ShowWithOwner();
+
   QPlainTextEdit* Memo1;
 };
 

@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -94,6 +95,9 @@ void GuiTest::Open(bool serviceMode, const std::vector<std::string>& args) {
   frmMain = CreateMainWindows(dialogs);
   frmMain->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
+  // What the windows posted while the main window was shown: the report
+  // window shows itself after it.
+  QCoreApplication::processEvents();
 }
 
 QPushButton* GuiTest::Button(const char* name) const { return Find<QPushButton>(name); }

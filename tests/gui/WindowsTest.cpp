@@ -1,11 +1,14 @@
 // The overview of the firmware images and the report window's place below
 // the main window.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QExposeEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <fstream>
 
@@ -67,8 +70,11 @@ TEST_F(Overview, ShowsAFileVersionFirstWhileTheFileIsSelected) {
   Open(true, {"f:+"});
   const auto file = home / "other.txt";
   std::ofstream(file) << "bootloader=2\nbootloader version=1\nclass=26133\nversionH=1\nversionL=5\nplatform=13\n"
-                         "print=15\ndate=01.02.2020 10:00:00\n";
+                         "print=15\ndate=01.02.2020 10:00:00\n:020000040001F9\n:00000001FF\n";
   dialogs.chosenFile = QString::fromStdString(file.string());
+  // The records of a file loaded before.
+  const std::vector<std::string> loadedBefore{":0400000001020304F2", ":00000001FF"};
+  gFileLines = loadedBefore;
 
   Find<QAction>("menInfoFile")->trigger();
   auto* list = Find<QTreeWidget>("ListView1");
@@ -76,7 +82,7 @@ TEST_F(Overview, ShowsAFileVersionFirstWhileTheFileIsSelected) {
   EXPECT_EQ(gSelectedImage, 0);
   const QStringList fileRow{"Orv65", "1.05", "F5419 A", "PB0", "01.02.2020 10:00:00", "2.1"};
   EXPECT_EQ(Rows(*list), QList<QStringList>({fileRow, kBuiltInRow}));
-  EXPECT_TRUE(gFileLines.empty()) << "only the header is read";
+  EXPECT_EQ(gFileLines, loadedBefore) << "only the header is read";
 
   Find<QAction>("menInfoFirmware")->trigger();
   EXPECT_EQ(Rows(*list), QList<QStringList>({fileRow, kBuiltInRow}));
@@ -122,6 +128,70 @@ TEST_F(Docking, ReportWindowStaysBelowTheMainWindow) {
   frmMain->move(frmMain->pos() - QPoint(5, 5));
   EXPECT_TRUE(WaitFor([&] { return report->pos() == below(); }));
   EXPECT_EQ(report->size(), reportSize) << "docking keeps the report window's size";
+}
+
+// Only a move of the main window brings the report window back: not the
+// main window's activation, nor its being drawn anew.
+TEST_F(Docking, ReportWindowMovedByTheUserStaysUntilTheMainWindowMoves) {
+  Open(true);
+  QWidget* report = ReportWindow();
+  auto below = [&] { return QPoint(frmMain->x(), frmMain->y() + frmMain->frameGeometry().height()); };
+  auto activate = [](QWidget& window) {
+    window.activateWindow();
+    return WaitFor([&] { return QApplication::activeWindow() == &window; });
+  };
+  ASSERT_TRUE(activate(*report));
+  const QPoint moved = report->pos() + QPoint(60, 40);
+  report->move(moved);
+  ASSERT_TRUE(WaitFor([&] { return report->pos() == moved; }));
+
+  ASSERT_TRUE(activate(*frmMain));
+  QExposeEvent expose(QRegion(frmMain->rect()));
+  QCoreApplication::sendEvent(frmMain->windowHandle(), &expose);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(report->pos(), moved);
+
+  frmMain->move(frmMain->pos() + QPoint(1, 0));
+  EXPECT_TRUE(WaitFor([&] { return report->pos() == below(); }));
+}
+
+using Ownership = GuiTest;
+
+// Records the order in which the named windows are first shown.
+class TShowOrder final : public QObject {
+ public:
+  QStringList shown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    const QString name = watched->objectName();
+    if (e->type() == QEvent::Show && (name == "frmMain" || name == "frmProtocol") && !shown.contains(name)) {
+      shown << name;
+    }
+    return false;
+  }
+};
+
+// The report window belongs to the main window: a tool window that it owns,
+// shown after it (a window manager links a window only to an owner it
+// already manages), and a close request does not hide it.
+TEST_F(Ownership, ReportWindowBelongsToTheMainWindowAndCannotBeClosed) {
+  TShowOrder order;
+  qApp->installEventFilter(&order);
+  Open(true);
+  qApp->removeEventFilter(&order);
+  QWidget* report = ReportWindow();
+  EXPECT_EQ(order.shown, QStringList({"frmMain", "frmProtocol"}));
+  EXPECT_EQ(report->windowType(), Qt::Tool);
+  ASSERT_NE(report->windowHandle(), nullptr);
+  EXPECT_EQ(report->windowHandle()->transientParent(), frmMain->windowHandle());
+
+  // What the window system sends when the user asks to close it.
+  EXPECT_FALSE(report->windowHandle()->close());
+  EXPECT_TRUE(report->isVisible());
+  frmMain->move(frmMain->pos() + QPoint(10, 10));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(report->isVisible());
 }
 
 }  // namespace
