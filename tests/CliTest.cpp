@@ -222,6 +222,7 @@ TEST_F(CommandLine, SilentLoggerIsRepeatedUntilTheBoundThenEndsWithThirty) {
   const std::string start = "Start at serial port \"" + logger.PortPath() + "\"";
   const std::string repeat = "Repeat update because communication error!";
   EXPECT_EQ(texts, (std::vector<std::string>{start, repeat, start, repeat}));
+  EXPECT_NE(run.err.find("No repeat left (--max-repeats 1)"), std::string::npos) << run.err;
 }
 
 TEST_F(CommandLine, JsonWritesOneObjectPerLineWithTheNotificationsCodesValuesAndTexts) {

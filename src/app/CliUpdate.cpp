@@ -138,7 +138,12 @@ int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsol
   auto queue = std::make_shared<TNotifyQueue>();
   TCliWindow window(console, options.json);
   int repeats = 0;
-  auto repeatAllowed = [&] { return !options.maxRepeats || repeats < *options.maxRepeats; };
+  // The report has just said "Repeat ..."; when no repeat is left, say so.
+  auto repeatAllowed = [&] {
+    if (!options.maxRepeats || repeats < *options.maxRepeats) return true;
+    console.err << "No repeat left (--max-repeats " << *options.maxRepeats << "): the update is not complete.\n";
+    return false;
+  };
 
   auto startRun = [&] {
     const std::string text = StartText(port);
