@@ -17,11 +17,12 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "uCommThread.h"
-#include "uComPorts.h"
 #include "uDialogs.h"
+#include "uElidedLabel.h"
 #include "uFWVersions.h"
 #include "uFrameWatch.h"
 #include "uGuiNotify.h"
@@ -65,7 +66,8 @@ auto TfrmMain::Held(TShow show) {
   return show();
 }
 
-TfrmMain::TfrmMain(TDialogs& dialogs) : FDialogs(dialogs), FTarget(std::make_shared<TGuiNotifyTarget>(this)) {
+TfrmMain::TfrmMain(TDialogs& dialogs, TListComPorts listComPorts)
+    : FDialogs(dialogs), FListComPorts(std::move(listComPorts)), FTarget(std::make_shared<TGuiNotifyTarget>(this)) {
   setObjectName(QStringLiteral("frmMain"));
   // A fixed frame with system menu and minimise box, no maximise box.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -122,7 +124,7 @@ void TfrmMain::BuildControls() {
   QStatusBar* statusBar1 = statusBar();
   statusBar1->setObjectName(QStringLiteral("StatusBar1"));
   statusBar1->setSizeGripEnabled(false);
-  StatusText = new QLabel(statusBar1);
+  StatusText = new TElidedLabel(statusBar1);
   StatusText->setObjectName(QStringLiteral("StatusText"));
   statusBar1->addWidget(StatusText, 1);
 
@@ -186,7 +188,7 @@ void TfrmMain::LayoutByMode() {
 
 void TfrmMain::FillPorts() {
   std::vector<TSerialPortInfo> ports;
-  ListComPorts(ports);
+  FListComPorts(ports);
   const QString text = cbxPort->currentText();
   cbxPort->clear();
   for (const TSerialPortInfo& port : ports) {
@@ -211,10 +213,13 @@ void TfrmMain::AttachWindows(TfrmInfo& frmInfo, TfrmProtocol& frmProtocol) {
 }
 
 void TfrmMain::SetBusy(bool busy) {
+  // The button that takes the place comes first, so that it can take the
+  // focus before the controls that had it are disabled or hidden.
+  (busy ? btnCancel : btnClose)->show();
+  MoveFocusOffTheSwappedButtons(busy);
+  (busy ? btnClose : btnCancel)->hide();
   btnProg->setEnabled(!busy);
   btnFile->setEnabled(!busy);
-  btnClose->setVisible(!busy);
-  btnCancel->setVisible(busy);
   cbxPort->setEnabled(!busy);
   // The image source must not change under a running worker.
   menInfoFile->setEnabled(!busy);
@@ -227,6 +232,20 @@ void TfrmMain::SetBusy(bool busy) {
   FWaitCursor = busy;
 }
 
+void TfrmMain::MoveFocusOffTheSwappedButtons(bool busy) {
+  // Left to Qt, the focus would move on from a disabled or hidden control to
+  // the next one in the chain, the "Read info only" box, where a space bar
+  // press toggles it unseen. It goes with the place of Close and Cancel
+  // instead; a user who put it on the box keeps it there.
+  const QWidget* focus = focusWidget();
+  if (busy && focus != chkReadInfoOnly) btnCancel->setFocus();
+  if (!busy && focus == btnCancel) btnClose->setFocus();
+}
+
+// The application title is what the task bar shows for the program. On the
+// desktops we run on (X11 window managers and their panels, Windows) the task
+// bar shows the main window's own title, so the title and the progress go
+// there.
 void TfrmMain::SetApplicationTitle(const QString& title) { setWindowTitle(title); }
 
 void TfrmMain::SetStatus(const QString& text) {
@@ -243,8 +262,10 @@ void TfrmMain::ShowMessageText(const QString& text) {
 }
 
 QString TfrmMain::ChooseFile() {
-  // The dialog starts where the program itself lies.
-  return Held([&] { return FDialogs.GetOpenFileName(this, QCoreApplication::applicationFilePath()); });
+  // The dialog starts in the folder of the program's own file. Given the file
+  // itself it would preselect it, and Enter would read the program as
+  // firmware.
+  return Held([&] { return FDialogs.GetOpenFileName(this, QCoreApplication::applicationDirPath()); });
 }
 
 bool TfrmMain::ReadFirmwareFile(const QString& fileName, void (*read)(const std::string&)) {
@@ -252,20 +273,29 @@ bool TfrmMain::ReadFirmwareFile(const QString& fileName, void (*read)(const std:
     read(QFile::encodeName(fileName).toStdString());
     return true;
   } catch (const std::exception& e) {  // EInOutError, EConvertError, or no memory for the file
-    const QString text = QStringLiteral("The firmware file \"%1\" cannot be read:\r\n%2")
-                             .arg(QDir::toNativeSeparators(fileName), QString::fromLocal8Bit(e.what()));
-    Held([&] { FDialogs.ShowError(this, text); });
+    RefuseFirmwareFile(fileName, QString::fromLocal8Bit(e.what()));
     return false;
   }
 }
 
+void TfrmMain::RefuseFirmwareFile(const QString& fileName, const QString& reason) {
+  const QString text =
+      QStringLiteral("The firmware file \"%1\" cannot be read:\r\n%2").arg(QDir::toNativeSeparators(fileName), reason);
+  // The report keeps the run before; the status bar and the bar say what
+  // happened now, not what an earlier run left there.
+  SetStatus(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+  ProgressBar1->setValue(0);
+  Held([&] { FDialogs.ShowError(this, text); });
+}
+
 bool TfrmMain::PrepareImage(const QString& fileName) {
-  if (FProtocol) FProtocol->Clear();
   gSelectedImage = -1;
   if (!fileName.isEmpty()) {
     if (!ReadFirmwareFile(fileName, &LoadFirmwareFile)) return false;
     gSelectedImage = 0;
   }
+  // Only a run that starts clears the report.
+  if (FProtocol) FProtocol->Clear();
   FPort = cbxPort->currentText();
   return true;
 }
@@ -337,7 +367,8 @@ void TfrmMain::HandleQueuedNotifications() {
 
 void TfrmMain::WMDeviceChange() {
   FillPorts();
-  if (QApplication::applicationState() != Qt::ApplicationActive || !cbxPort->isEnabled()) return;
+  // The program is in front when one of its windows is the active window.
+  if (!QApplication::activeWindow() || !cbxPort->isEnabled()) return;
   // Open the list afresh so that it shows the new entries.
   cbxPort->hidePopup();
   cbxPort->update();
@@ -410,8 +441,8 @@ void TfrmMain::menInfoFileClick() {
   menInfoFirmwareClick();
 }
 
-std::unique_ptr<TfrmMain> CreateMainWindows(TDialogs& dialogs) {
-  auto frmMain = std::make_unique<TfrmMain>(dialogs);
+std::unique_ptr<TfrmMain> CreateMainWindows(TDialogs& dialogs, TListComPorts listComPorts) {
+  auto frmMain = std::make_unique<TfrmMain>(dialogs, std::move(listComPorts));
   auto* frmInfo = new TfrmInfo(*frmMain, dialogs);
   auto* frmProtocol = new TfrmProtocol(*frmMain, gFileMode > 0);
   frmMain->AttachWindows(*frmInfo, *frmProtocol);

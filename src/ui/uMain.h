@@ -7,8 +7,12 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "uComPorts.h"
 
 class QAction;
 class QCheckBox;
@@ -23,6 +27,7 @@ namespace orv {
 
 class TCommThread;
 class TDialogs;
+class TElidedLabel;
 class TGuiNotifyTarget;
 class TfrmInfo;
 class TfrmProtocol;
@@ -31,14 +36,17 @@ struct TNotifyReaction;
 inline constexpr const char* kMainTitle = "Orv7WD Firmware Update v2017-10-25";
 inline constexpr const char* kCloseQuestion = "The update is not finished!\r\nDo you really close the program ?";
 
+// Fills the list with the serial ports to offer, as ListComPorts does.
+using TListComPorts = std::function<void(std::vector<TSerialPortInfo>&)>;
+
 class TfrmMain final : public QMainWindow {
   Q_OBJECT
 
  public:
   // Builds the window and runs its start-up (FormCreate): reads service mode
   // and the command line given to SetCommandLine, lays the controls out by
-  // mode, lists the ports and ends idle.
-  explicit TfrmMain(TDialogs& dialogs);
+  // mode, lists the ports with `listComPorts` and ends idle.
+  TfrmMain(TDialogs& dialogs, TListComPorts listComPorts);
   ~TfrmMain() override;
 
   // The overview and the report window, created after this window.
@@ -62,8 +70,8 @@ class TfrmMain final : public QMainWindow {
   // A serial port came or went: lists the ports again.
   void WMDeviceChange();
 
-  // What the desktop shows for the program on its task bar: the idle title,
-  // or the progress during a run.
+  // What the desktop shows for the program on its task bar, the main window's
+  // title: the idle title, or the progress during a run.
   QString ApplicationTitle() const { return windowTitle(); }
   // Whether a run is going on.
   bool Running() const { return FCommThread != nullptr; }
@@ -80,6 +88,7 @@ class TfrmMain final : public QMainWindow {
   void LayoutByMode();
   void FillPorts();
   void SetBusy(bool busy);
+  void MoveFocusOffTheSwappedButtons(bool busy);
   void SetApplicationTitle(const QString& title);
   void ShowTexts(const TNotifyReaction& reaction);
   void RestartAfterPause(std::int32_t cmd);
@@ -88,6 +97,7 @@ class TfrmMain final : public QMainWindow {
   // Runs `read` on the firmware file; false, after telling the user why, when
   // the file cannot be opened or its header cannot be read.
   bool ReadFirmwareFile(const QString& fileName, void (*read)(const std::string&));
+  void RefuseFirmwareFile(const QString& fileName, const QString& reason);
 
   void btnProgClick();
   void btnFileClick();
@@ -101,6 +111,7 @@ class TfrmMain final : public QMainWindow {
   auto Held(TShow show);
 
   TDialogs& FDialogs;
+  TListComPorts FListComPorts;
   std::shared_ptr<TGuiNotifyTarget> FTarget;
   QPointer<TfrmInfo> FInfo;
   QPointer<TfrmProtocol> FProtocol;
@@ -121,7 +132,7 @@ class TfrmMain final : public QMainWindow {
   QPushButton* btnClose = nullptr;
   QPushButton* btnCancel = nullptr;
   QCheckBox* chkReadInfoOnly = nullptr;
-  QLabel* StatusText = nullptr;
+  TElidedLabel* StatusText = nullptr;
   QMenu* menInfo = nullptr;
   QAction* menInfoFirmware = nullptr;
   QAction* menInfoFile = nullptr;
@@ -129,8 +140,8 @@ class TfrmMain final : public QMainWindow {
 };
 
 // Creates the program's windows in start-up order: the main window (which
-// runs its start-up), the overview, the report window. The other two belong
-// to the main window.
-std::unique_ptr<TfrmMain> CreateMainWindows(TDialogs& dialogs);
+// runs its start-up and offers the ports that `listComPorts` lists), the
+// overview, the report window. The other two belong to the main window.
+std::unique_ptr<TfrmMain> CreateMainWindows(TDialogs& dialogs, TListComPorts listComPorts = ListComPorts);
 
 }  // namespace orv

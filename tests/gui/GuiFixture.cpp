@@ -92,7 +92,7 @@ void GuiTest::Open(bool serviceMode, const std::vector<std::string>& args) {
   std::vector<const char*> argv{"orv7-update-gui"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   SetCommandLine(static_cast<int>(argv.size()), argv.data());
-  frmMain = CreateMainWindows(dialogs);
+  frmMain = CreateMainWindows(dialogs, [this](std::vector<TSerialPortInfo>& list) { list = ports; });
   frmMain->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
   // What the windows posted while the main window was shown: the report

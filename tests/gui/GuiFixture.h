@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "uComPorts.h"
 #include "uCommNotify.h"
 #include "uDialogs.h"
 #include "uMain.h"
@@ -63,7 +64,8 @@ class GuiTest : public ::testing::Test {
   void TearDown() override;
 
   // Opens the windows as the program does at start, with `args` after the
-  // program's name on the command line, and shows the main window.
+  // program's name on the command line and `ports` as the system's list of
+  // ports, and shows the main window.
   void Open(bool serviceMode, const std::vector<std::string>& args = {});
 
   template <class T>
@@ -86,6 +88,7 @@ class GuiTest : public ::testing::Test {
   static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 
   std::filesystem::path home;
+  std::vector<TSerialPortInfo> ports;  // what the system lists, at start and at every change
   TScriptedDialogs dialogs;
   std::unique_ptr<TfrmMain> frmMain;
 };

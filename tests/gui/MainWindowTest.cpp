@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <optional>
 
 #include "GuiFixture.h"
 #include "uCommThread.h"
@@ -169,35 +170,53 @@ void PrintTo(const TFileCase& c, std::ostream* os) { *os << c.name; }
 
 class FileButton : public GuiTest, public ::testing::WithParamInterface<TFileCase> {};
 
+constexpr const char* kReadableFile =
+    "bootloader=3\nbootloader version=0\nclass=26135\nversionH=1\nversionL=52\nplatform=15\nprint=19\ndate=x\n"
+    ":00000001FF\n";
+
 TEST_P(FileButton, StartsOnlyWithAReadableFile) {
   const TFileCase& c = GetParam();
   Open(true, {"f:+"});
+  PortBox()->setEditText("/dev/ttyS7");
+  // A run before, cancelled at 60 %, as the window shows it afterwards.
+  Button("btnProg")->click();
+  frmMain->WMCommNotify(ncProgress, 60);
+  frmMain->WMCommNotify(ncFailed, ecCancelled);
+  const QStringList reportBefore = Report();
+  ASSERT_EQ(Progress()->value(), 60);
+  gStartedRuns.clear();
+
   const auto file = home / "image.txt";
   if (c.content) std::ofstream(file) << c.content;
   dialogs.chosenFile = QString::fromStdString(file.string());
-
   Button("btnFile")->click();
 
-  EXPECT_EQ(dialogs.startPaths, QStringList{QCoreApplication::applicationFilePath()});
+  // In the program's folder, with no file chosen.
+  EXPECT_EQ(dialogs.startPaths, QStringList{QCoreApplication::applicationDirPath()});
   EXPECT_TRUE(dialogs.questions.isEmpty());
   EXPECT_EQ(gStartedRuns.size(), c.started ? 1u : 0u);
   EXPECT_EQ(gSelectedImage, c.started ? 0 : -1);
   if (c.started) {
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(gFileLines, std::vector<std::string>{":00000001FF"});
+    EXPECT_EQ(Report(), QStringList{"Start at serial port \"/dev/ttyS7\""});
   } else {
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].contains(dialogs.chosenFile)) << dialogs.errors[0].toStdString();
     EXPECT_TRUE(dialogs.errors[0].contains(c.errorPart)) << dialogs.errors[0].toStdString();
     EXPECT_FALSE(frmMain->Running());
+    // The report keeps the run before; status and bar tell of the refusal,
+    // not of that run.
+    EXPECT_EQ(Report(), reportBefore);
+    EXPECT_EQ(Status(), QString(dialogs.errors[0]).replace("\r\n", " "));
+    EXPECT_EQ(StatusHint(), Status());
+    EXPECT_EQ(Progress()->value(), 0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, FileButton,
-    ::testing::Values(TFileCase{"Readable", "bootloader=3\nbootloader version=0\nclass=26135\nversionH=1\n"
-                                            "versionL=52\nplatform=15\nprint=19\ndate=x\n:00000001FF\n",
-                                true, nullptr},
+    ::testing::Values(TFileCase{"Readable", kReadableFile, true, nullptr},
                       TFileCase{"Missing", nullptr, false, "cannot read firmware file"},
                       TFileCase{"HeaderNotANumber", "bootloader=3\nbootloader version=0\nclass=Orv7\n", false, "Orv7"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -261,32 +280,166 @@ TEST_F(MainWindow, ClosingDuringARunDropsWhatTheWorkerStillPosts) {
   EXPECT_TRUE(gCancel);
 }
 
-// The list is refilled from the system (empty on a machine without USB serial
-// adapters); what the user typed stays, and no list drops down during a run.
-TEST_F(MainWindow, PortChangeKeepsTheTypedPort) {
+QStringList Entries(const QComboBox& box) {
+  QStringList entries;
+  for (int i = 0; i < box.count(); ++i) entries << box.itemText(i);
+  return entries;
+}
+
+struct TPortsAtStartCase {
+  const char* name;
+  std::vector<TSerialPortInfo> ports;
+  const char* chosen;
+};
+
+void PrintTo(const TPortsAtStartCase& c, std::ostream* os) { *os << c.name; }
+
+class PortsAtStart : public GuiTest, public ::testing::WithParamInterface<TPortsAtStartCase> {};
+
+TEST_P(PortsAtStart, AreListedAsTheSystemOrdersThemWithTheFirstChosen) {
+  const TPortsAtStartCase& c = GetParam();
+  ports = c.ports;
+  Open(false);
+  QStringList names;
+  for (const TSerialPortInfo& port : c.ports) names << QString::fromStdString(port.name);
+  EXPECT_EQ(Entries(*PortBox()), names);
+  EXPECT_EQ(PortBox()->currentText(), c.chosen);
+  for (int i = 0; i < PortBox()->count(); ++i) {
+    EXPECT_EQ(PortBox()->itemData(i, Qt::ToolTipRole).toString().toStdString(), c.ports[i].description);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PortsAtStart,
+    ::testing::Values(TPortsAtStartCase{"None", {}, ""},
+                      TPortsAtStartCase{"Two",
+                                        {{"/dev/ttyUSB3", "FTDI FT232R USB UART A50285BI"}, {"/dev/ttyACM0", "Arduino Uno"}},
+                                        "/dev/ttyUSB3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another program in front: none of ours is the active window, until the
+// end of the scope.
+class TInTheBackground {
+ public:
+  explicit TInTheBackground(QWidget& window) : FWindow(window) { QApplication::setActiveWindow(nullptr); }
+  ~TInTheBackground() {
+    FWindow.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&FWindow));
+  }
+  TInTheBackground(const TInTheBackground&) = delete;
+  TInTheBackground& operator=(const TInTheBackground&) = delete;
+
+ private:
+  QWidget& FWindow;
+};
+
+struct TPortChangeCase {
+  const char* name;
+  bool running, background;
+  bool dropsDown;
+};
+
+void PrintTo(const TPortChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class PortChange : public GuiTest, public ::testing::WithParamInterface<TPortChangeCase> {};
+
+// The list is refilled from the system and what the user typed stays; the
+// list drops down, to show the new entries, only while the program is idle
+// and in front.
+TEST_P(PortChange, KeepsTheTypedPortAndDropsTheListDownOnlyWhenIdleAndActive) {
+  const TPortChangeCase& c = GetParam();
+  ports = {{"/dev/ttyUSB0", ""}};
   Open(true);
   ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain.get()));
   PortBox()->setEditText("/dev/ttyUSB7");
-  frmMain->WMDeviceChange();
-  EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB7");
-  PortBox()->hidePopup();
+  if (c.running) Button("btnProg")->click();
+  std::optional<TInTheBackground> background;
+  if (c.background) background.emplace(*frmMain);
 
-  Button("btnProg")->click();
+  ports.push_back({"/dev/ttyACM0", ""});
   frmMain->WMDeviceChange();
+
+  EXPECT_EQ(Entries(*PortBox()), QStringList({"/dev/ttyUSB0", "/dev/ttyACM0"}));
   EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB7");
-  EXPECT_FALSE(PortBox()->view()->isVisible());
+  EXPECT_EQ(PortBox()->view()->isVisible(), c.dropsDown);
+  PortBox()->hidePopup();
 }
 
+INSTANTIATE_TEST_SUITE_P(All, PortChange,
+                         ::testing::Values(TPortChangeCase{"Idle", false, false, true},
+                                           TPortChangeCase{"Running", true, false, false},
+                                           TPortChangeCase{"InTheBackground", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The system's report of a port change reaches the window through its port
-// watcher: the list is filled afresh, so an entry the system does not list
+// watcher: the list is filled afresh, so an entry the system no longer lists
 // goes.
 TEST_F(MainWindow, PortWatcherTellsTheWindow) {
+  ports = {{"/dev/ttyUSB0", ""}};
   Open(true);
   auto* watcher = frmMain->findChild<TPortWatcher*>();
   ASSERT_NE(watcher, nullptr);
-  PortBox()->addItem("/dev/gone");
+  ports = {{"/dev/ttyUSB1", ""}};
   emit watcher->PortsChanged();
-  EXPECT_EQ(PortBox()->findText("/dev/gone"), -1);
+  EXPECT_EQ(Entries(*PortBox()), QStringList{"/dev/ttyUSB1"});
+}
+
+class FocusDuringARun : public GuiTest, public ::testing::WithParamInterface<const char*> {};
+
+// Cancel takes the place of Close and the focus goes with it: a space bar
+// press must not toggle "Read info only" unseen.
+TEST_P(FocusDuringARun, GoesToCancelAndBackToCloseAfterIt) {
+  Open(true, {"f:+"});
+  // Here the report window took the activation when it was shown.
+  frmMain->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == frmMain.get(); }));
+  const auto file = home / "image.txt";
+  std::ofstream(file) << kReadableFile;
+  dialogs.chosenFile = QString::fromStdString(file.string());
+  auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+
+  QPushButton* start = Button(GetParam());
+  start->setFocus();
+  QTest::keyClick(start, Qt::Key_Space);
+  ASSERT_TRUE(frmMain->Running());
+  EXPECT_EQ(focused(), "btnCancel");
+
+  // The repeat after a programming error goes idle and busy again at once.
+  frmMain->WMCommNotify(ncFailed, ecEchoMismatch);
+  ASSERT_TRUE(frmMain->Running());
+  EXPECT_EQ(focused(), "btnCancel");
+
+  frmMain->WMCommNotify(ncComplete, 0);
+  EXPECT_EQ(focused(), "btnClose");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FocusDuringARun, ::testing::Values("btnProg", "btnFile"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A long port name: the status bar shows what fits and ends it with "…"; the
+// hint holds it all, and the window stays as wide as it was.
+TEST_F(MainWindow, LongStatusIsCutWithAnEllipsisAndTheHintKeepsItAll) {
+  Open(true);
+  const int width = frmMain->width();
+  const QString port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  PortBox()->setEditText(port);
+  Button("btnProg")->click();
+  QCoreApplication::processEvents();  // the status bar's layout
+
+  const QString text = "Start at serial port \"" + port + "\"";
+  auto* label = Find<QLabel>("StatusText");
+  EXPECT_EQ(Status(), text);
+  EXPECT_EQ(StatusHint(), text);
+  EXPECT_EQ(frmMain->width(), width);
+  const QString cut = label->fontMetrics().elidedText(text, Qt::ElideRight, label->contentsRect().width());
+  ASSERT_TRUE(cut.endsWith(QChar(0x2026))) << "the text must be too long for the status bar";
+  // What the label draws: the cut text, as a plain label shows it.
+  QLabel plain(cut);
+  plain.setFont(label->font());
+  plain.setAlignment(label->alignment());
+  plain.resize(label->size());
+  auto pixels = [](QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  EXPECT_EQ(pixels(*label), pixels(plain));
 }
 
 }  // namespace
