@@ -59,8 +59,10 @@ void TfrmProtocol::ShowWithOwner() {
 void TfrmProtocol::closeEvent(QCloseEvent* e) {
   // Some window managers (Openbox among them) give every window a close box
   // whatever it asks for; a click there must not hide the report for the rest
-  // of the session, since nothing shows it again.
-  e->ignore();
+  // of the session, since nothing shows it again. Once the main window has
+  // closed, Qt closes the remaining windows to end the program, and a refusal
+  // would keep it running.
+  if (parentWidget()->isVisible()) e->ignore();
 }
 
 void TfrmProtocol::Add(const QString& sLine) {

@@ -30,7 +30,8 @@ class TfrmProtocol final : public QWidget {
 
  protected:
   bool eventFilter(QObject* frmMain, QEvent* e) override;
-  // Refuses every close request: the window lives as long as the program.
+  // Refuses every close request while the main window is open: the window
+  // lives as long as the program.
   void closeEvent(QCloseEvent* e) override;
 
  private:

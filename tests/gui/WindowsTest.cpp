@@ -192,6 +192,11 @@ TEST_F(Ownership, ReportWindowBelongsToTheMainWindowAndCannotBeClosed) {
   frmMain->move(frmMain->pos() + QPoint(10, 10));
   QCoreApplication::processEvents();
   EXPECT_TRUE(report->isVisible());
+
+  // The program ends with the main window: Qt then closes the others, and a
+  // refusal would keep it running.
+  ASSERT_TRUE(frmMain->close());
+  EXPECT_TRUE(report->windowHandle()->close());
 }
 
 }  // namespace
