@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "BootloaderProtocol.h"
 #include "HexRecord.h"
@@ -34,19 +35,22 @@ std::string ShortImageFile() {
   std::string text;
   for (std::string line; ReadTextLine(firmware, line);)
     if (line.find('=') != std::string::npos) text += line + "\r\n";
+  std::vector<std::string> blocks;
   std::string vectorLine;
-  int blocks = 0;
   for (std::int32_t index = 0; index < GetImageLastLine(kBuiltInSource); ++index) {
     const std::string line = GetImageLine(kBuiltInSource, index);
     if (IsVectorBlock(line)) {
       vectorLine = line;
-    } else if (blocks < kShortImageBlocks - 1) {
-      text += line + "\r\n";
-      ++blocks;
+    } else if (blocks.size() < static_cast<std::size_t>(kShortImageBlocks - 1)) {
+      blocks.push_back(line);
     }
   }
   if (vectorLine.empty()) throw std::runtime_error("the built-in image has no vector block");
-  return text + vectorLine + "\r\n" + kEndRecord + "\r\n";
+  // The vector block stands amid the others, as in the built-in image, so
+  // that the updater has to hold it back.
+  blocks.insert(blocks.begin() + blocks.size() / 2, vectorLine);
+  for (const std::string& line : blocks) text += line + "\r\n";
+  return text + kEndRecord + "\r\n";
 }
 
 std::int32_t UseImage(TImageKind kind) {

@@ -23,7 +23,8 @@ const char* ImageName(TImageKind kind);
 std::int32_t UseImage(TImageKind kind);
 
 // The text of the short image's firmware file: the built-in image's header
-// lines and first data blocks, its vector block and the end record.
+// lines and first data blocks with its vector block amid them, and the end
+// record.
 std::string ShortImageFile();
 
 // What the flash holds once image `source` is programmed: its data blocks.

@@ -28,6 +28,8 @@ constexpr const char* kUsage =
     "Usage: orv_campaign [--quick] [--seed N] [--jobs N] [--scenario NAME]... [--write-doc FILE]\n"
     "       orv_campaign [--quick] [--seed N] [--scenario NAME]... --list\n"
     "       orv_campaign --case 'CASE' [--verbose]\n"
+    "       (a result line: @ command|clean END CODE RUNS REPEATS-AFTER-PAUSE\n"
+    "        REPEATS-AT-ONCE RETRIES SECONDS)\n"
     "Runs the updater's engine against virtual loggers that lose power at every\n"
     "moment of an update (scenario points), several times in one run (multi), or\n"
     "sit on a bad line (noise), and checks the loggers' flash and records. Prints\n"
@@ -40,6 +42,7 @@ constexpr const char* kUsage =
     "  --scenario NAME  points, multi or noise; given again, several (all)\n"
     "  --write-doc FILE write the figures into FILE\n"
     "  --list           print the cases, one a line, instead of running them\n"
+    "  --help           show this text\n"
     "  --case 'CASE'    run one case here, as a failure prints it\n"
     "  --verbose        with --case: the updater's report and the logger's\n"
     "                   conversation on standard error\n"
@@ -56,6 +59,7 @@ struct TOptions {
   std::string childCase;
   bool verbose = false;
   bool list = false;
+  bool help = false;
 };
 
 bool Parse(int argc, char** argv, TOptions& options) {
@@ -66,6 +70,8 @@ bool Parse(int argc, char** argv, TOptions& options) {
     try {
       if (arg == "--quick") {
         options.quick = true;
+      } else if (arg == "--help") {
+        options.help = true;
       } else if (arg == "--list") {
         options.list = true;
       } else if (arg == "--verbose") {
@@ -106,8 +112,9 @@ int RunOne(const std::string& text, bool forCampaign, bool verbose) {
   }
   UseCampaignWorker();
   const TCaseResult result = RunCase(*spec, verbose);
-  std::cout << (forCampaign ? ResultLines(result) : Failures({*spec}, {result})) << std::flush;
-  if (!forCampaign && result.broken.empty()) std::cout << "every promise held\n";
+  std::cout << ResultLines(result);
+  if (!forCampaign) std::cout << (result.broken.empty() ? "every promise held\n" : Failures({*spec}, {result}));
+  std::cout << std::flush;
   // A worker that hangs is still running: the process ends without it.
   const bool hang = std::any_of(result.broken.begin(), result.broken.end(),
                                 [](const std::string& b) { return b.rfind("hang", 0) == 0; });
@@ -138,6 +145,10 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, options)) {
     std::cerr << kUsage;
     return kExitUsage;
+  }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
   }
   try {
     if (!options.childCase.empty()) return RunOne(options.childCase, true, false);
