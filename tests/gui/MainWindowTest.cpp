@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 #include <fstream>
 #include <optional>
@@ -317,12 +318,17 @@ INSTANTIATE_TEST_SUITE_P(
                                         "/dev/ttyUSB3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Another program in front: none of ours is the active window, until the
-// end of the scope.
+// Another program in front, until the end of the scope: a bare native
+// window, which is none of the program's widgets, has the focus.
 class TInTheBackground {
  public:
-  explicit TInTheBackground(QWidget& window) : FWindow(window) { QApplication::setActiveWindow(nullptr); }
+  explicit TInTheBackground(QWidget& window) : FWindow(window) {
+    FOther.show();
+    FOther.requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&FOther));
+  }
   ~TInTheBackground() {
+    FOther.hide();
     FWindow.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&FWindow));
   }
@@ -331,6 +337,7 @@ class TInTheBackground {
 
  private:
   QWidget& FWindow;
+  QWindow FOther;
 };
 
 struct TPortChangeCase {
