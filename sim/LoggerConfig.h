@@ -103,6 +103,9 @@ struct TVirtualLoggerConfig {
   // A block number (address field) whose flash does not hold what is written:
   // every write of it echoes other data, run after run.
   std::optional<std::uint16_t> badFlashBlock;
+  // A flaky flash: each block write goes wrong with this chance, as a write
+  // of the bad block does.
+  double writeFailProbability = 0;
   // With the two faults above: the write goes right and the echo differs from
   // the line sent in this character instead (0 is the ':'; the data are
   // characters 9 to 136), with a valid checksum unless the character is one

@@ -88,7 +88,10 @@ TLoggerCore::TLoggerCore(const TVirtualLoggerConfig& config)
       // A logger that starts in BL3 without a memory of its own is one whose
       // programming broke off.
       FMemory(config.powerUpMemory.value_or(TNonVolatile{{}, config.startInBl3})),
-      FSilent(config.silentFromStart) {
+      FSilent(config.silentFromStart),
+      // A stream of its own, so that a flaky flash leaves the line's faults as
+      // they were for the same seed.
+      FRandom(config.seed ^ 0xC2B2AE3D27D4EB4FULL) {
   StartFromMemory();
 }
 
@@ -287,14 +290,17 @@ std::string TLoggerCore::HandleDataBlock(std::uint16_t block, const THexRecord& 
   std::copy_n(record.begin() + kRecData, kBlockSize, flash.begin());
   const bool wrongEcho =
       (FConfig.wrongEchoAtBlock && index == *FConfig.wrongEchoAtBlock) || FConfig.badFlashBlock == block;
-  // Without a character to change in the echo, the write itself goes wrong:
-  // the flash, and the echo read back from it, differ from what was sent in
-  // one bit.
-  const bool writeWentWrong = wrongEcho && !FConfig.wrongEchoCharacter;
+  // No draw for a healthy flash, so that it costs nothing.
+  const bool flaky = FConfig.writeFailProbability > 0 &&
+                     std::bernoulli_distribution(FConfig.writeFailProbability)(FRandom);
+  // Without a character to change in the echo, the write itself goes wrong,
+  // as it always does on a flaky flash: the flash, and the echo read back
+  // from it, differ from what was sent in one bit.
+  const bool writeWentWrong = flaky || (wrongEcho && !FConfig.wrongEchoCharacter);
   if (writeWentWrong) flash[0] ^= 0x01;
   Written(TFlashChange::TKind::Write, block);
-  if (!wrongEcho) return std::string(line);
   if (writeWentWrong) return AnswerLine(block, flash);
+  if (!wrongEcho) return std::string(line);
   // The write went right; the echo is what differs.
   std::string echo(line);
   ChangeCharacter(echo, *FConfig.wrongEchoCharacter);

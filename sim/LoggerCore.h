@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,7 @@ class TLoggerCore {
   std::uint32_t FMessagesWithout = 0;  // that reached it without power since it went off
   std::optional<std::size_t> FAnswerCut;
   TLoggerRecord FRecord;                // kept only when the settings ask for it
+  std::mt19937_64 FRandom;              // of the flaky flash
 };
 
 }  // namespace orv::sim

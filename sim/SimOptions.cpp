@@ -169,6 +169,8 @@ std::vector<TOption> Options(TSimOptions& o) {
       {"wrong-echo", "N", "echo data block N with other data and a valid checksum", OptionalNumber(c.wrongEchoAtBlock)},
       {"bad-block", "B", "block number B never holds what is written: every\necho of it has other data",
        OptionalNumber(c.badFlashBlock)},
+      {"flaky-write", "P", "each block write goes wrong with probability P, as\none of --bad-block does (0)",
+       Probability(c.writeFailProbability)},
       {"wrong-echo-char", "P",
        "with --wrong-echo or --bad-block, the write goes right\nand character P of the echo differs instead (0 is\n"
        "the ':', the data are 9 to 136), its checksum valid",
