@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -126,14 +127,17 @@ void MultiCases(const TCampaignPlan& plan, const TReferences& references, std::v
   }
 }
 
-void NoiseCases(const TCampaignPlan& plan, std::vector<TCaseSpec>& cases) {
-  std::mt19937_64 random = Random(plan.seed, 3);
-  for (const double rate : kNoiseRates) {
-    for (const auto& [image, runs] : {std::pair{TImageKind::Short, plan.noiseRuns},
-                                      std::pair{TImageKind::BuiltIn, plan.noiseBuiltInRuns}}) {
-      for (int run = 0; run < runs; ++run) {
-        TCaseSpec spec = Case("noise", image, false, plan);
-        spec.rate = rate;
+// A bad line at each rate, or a flaky flash at each chance of a wrong write:
+// `runs` and `builtInRuns` commands of each image.
+void FaultCases(const char* scenario, std::span<const double> chances, double TCaseSpec::*fault, int runs,
+                int builtInRuns, std::uint64_t stream, const TCampaignPlan& plan, std::vector<TCaseSpec>& cases) {
+  std::mt19937_64 random = Random(plan.seed, stream);
+  for (const double chance : chances) {
+    for (const auto& [image, count] :
+         {std::pair{TImageKind::Short, runs}, std::pair{TImageKind::BuiltIn, builtInRuns}}) {
+      for (int run = 0; run < count; ++run) {
+        TCaseSpec spec = Case(scenario, image, false, plan);
+        spec.*fault = chance;
         spec.seed = random();
         cases.push_back(spec);
       }
@@ -152,6 +156,8 @@ TCampaignPlan QuickPlan() {
   plan.multiRuns = 12;
   plan.noiseRuns = 4;
   plan.noiseBuiltInRuns = 0;
+  plan.flakyRuns = 4;
+  plan.flakyBuiltInRuns = 0;
   return plan;
 }
 
@@ -170,7 +176,10 @@ std::vector<TCaseSpec> PlanCases(const TCampaignPlan& plan, const TReferences& r
   std::vector<TCaseSpec> cases;
   if (wanted("points")) PointCases(plan, references, cases);
   if (wanted("multi")) MultiCases(plan, references, cases);
-  if (wanted("noise")) NoiseCases(plan, cases);
+  if (wanted("noise"))
+    FaultCases("noise", kNoiseRates, &TCaseSpec::rate, plan.noiseRuns, plan.noiseBuiltInRuns, 3, plan, cases);
+  if (wanted("flash"))
+    FaultCases("flash", kFlakyChances, &TCaseSpec::flaky, plan.flakyRuns, plan.flakyBuiltInRuns, 4, plan, cases);
   return cases;
 }
 
@@ -409,31 +418,25 @@ std::string MultiTable(const std::vector<TCaseSpec>& cases, const std::vector<TC
 
 std::string Measured(int count, int runs) { return runs == 0 ? "-" : Percent(static_cast<double>(count) / runs); }
 
-std::string NoiseTable(const TCampaignPlan& plan, const TReferences& references, const std::vector<TCaseSpec>& cases,
+// Measured against predicted, one row per image and chance of the fault.
+// `chanceOf` picks the scenario's chance from a case, `faultsOf` makes it the
+// prediction's faults.
+std::string FaultTable(const char* scenario, const std::string& heading, const char* chanceColumn,
+                       double (*chanceOf)(const TCaseSpec&), TFaultChances (*faultsOf)(double),
+                       const TCampaignPlan& plan, const TReferences& references, const std::vector<TCaseSpec>& cases,
                        const std::vector<TCaseResult>& results) {
   const auto groups = Tally<std::pair<TImageKind, double>>(
-      cases, results, "noise", [](const TCaseSpec& s) { return std::pair{s.image, s.rate}; });
+      cases, results, scenario, [&](const TCaseSpec& s) { return std::pair{s.image, chanceOf(s)}; });
   if (groups.empty()) return {};
-  std::string text =
-      "### A bad line\n\n"
-      "Each character, in each direction, is lost with the rate's chance and, if not lost, changed with it. One "
-      "command of at most " +
-      std::to_string(plan.maxRepeats) +
-      " repeats per run, from a logger in its application. The prediction takes the sizes of the messages of a "
-      "clean update and the rule of five attempts per exchange: an attempt goes through when every character of "
-      "the message and of its answer does; a lost entry command ends the run with 40, a lost application start "
-      "with 45; an exchange that fails five times ends it with 46 (info, memory read) or 30, which is repeated. "
-      "An answer line's checksum is checked over what follows its first character: an answer whose first "
-      "character alone was changed is taken, and makes a block's echo differ (44, repeated at once) or the info "
-      "or memory answer undecodable (46). Measured (predicted).\n\n"
-      "| Image | Rate | Runs | Completed | Retries per command | Repeats per command | Ended 40 | Ended 45 | "
-      "Ended 46 | Repeats ran out | Wrong echoes per command | Wrong bytes after completion | Completed on a clean "
-      "line after |"
-      "\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+  std::string text = heading + "\n\n| Image | " + chanceColumn +
+                     " | Runs | Completed | Retries per command | Repeats per command | Ended 40 | Ended 45 | "
+                     "Ended 46 | Repeats ran out | Wrong echoes per command | Wrong bytes after completion | "
+                     "Completed afterwards |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const auto& [key, g] : groups) {
-    const auto& [image, rate] = key;
+    const auto& [image, chance] = key;
     const TPrediction p = Predict(ExchangesOf(references.Of(image, false), false),
-                                  ExchangesOf(references.Of(image, true), true), false, rate, rate, plan.maxRepeats);
+                                  ExchangesOf(references.Of(image, true), true), false, faultsOf(chance),
+                                  plan.maxRepeats);
     const auto failedChance = [&](int code) {
       const auto found = p.failed.find(code);
       return found == p.failed.end() ? 0.0 : found->second;
@@ -443,16 +446,49 @@ std::string NoiseTable(const TCampaignPlan& plan, const TReferences& references,
              ")";
     };
     const int gaveUp = g.FirstEnded("gave up 30") + g.FirstEnded("gave up 44");
-    text += std::string("| ") + ImageName(image) + " | " + RateName(rate) + " | " +
-            std::to_string(g.cases) + " | " + Measured(g.FirstEnded("completed"), g.cases) + " (" +
-            Percent(p.completed) + ") | " + Fixed(g.retries / g.cases, 2) + " (" + Fixed(p.retries, 2) + ") | " +
-            Fixed(g.repeats / g.cases, 2) + " (" + Fixed(p.repeats, 2) + ") | " + ended(ecNotAccepted) + " | " +
-            ended(ecWrongClass) + " | " + ended(ecInvalidAnswer) + " | " + Measured(gaveUp, g.cases) + " (" +
-            Percent(p.gaveUp) + ") | " + Fixed(static_cast<double>(g.wrongEchoRepeats) / g.cases, 3) + " (" +
-            Fixed(p.wrongEchoes, 3) + ") | " + std::to_string(g.wrongBytes) +
-            " | " + std::to_string(g.recovered) + " of " + std::to_string(g.cases) + " |\n";
+    text += std::string("| ") + ImageName(image) + " | " + RateName(chance) + " | " + std::to_string(g.cases) +
+            " | " + Measured(g.FirstEnded("completed"), g.cases) + " (" + Percent(p.completed) + ") | " +
+            Fixed(g.retries / g.cases, 2) + " (" + Fixed(p.retries, 2) + ") | " + Fixed(g.repeats / g.cases, 2) +
+            " (" + Fixed(p.repeats, 2) + ") | " + ended(ecNotAccepted) + " | " + ended(ecWrongClass) + " | " +
+            ended(ecInvalidAnswer) + " | " + Measured(gaveUp, g.cases) + " (" + Percent(p.gaveUp) + ") | " +
+            Fixed(static_cast<double>(g.wrongEchoRepeats) / g.cases, 3) + " (" + Fixed(p.wrongEchoes, 3) + ") | " +
+            std::to_string(g.wrongBytes) + " | " + std::to_string(g.recovered) + " of " + std::to_string(g.cases) +
+            " |\n";
   }
   return text + "\n";
+}
+
+std::string NoiseTable(const TCampaignPlan& plan, const TReferences& references, const std::vector<TCaseSpec>& cases,
+                       const std::vector<TCaseResult>& results) {
+  const std::string heading =
+      "### A bad line\n\n"
+      "Each character, in each direction, is lost with the rate's chance and, if not lost, changed with it. One "
+      "command of at most " +
+      std::to_string(plan.maxRepeats) +
+      " repeats, from a logger in its application; afterwards one more on a clean line. The prediction takes the "
+      "sizes of the messages of a clean update and the rule of five attempts per exchange: an attempt goes through "
+      "when every character of the message and of its answer does; a lost entry command ends the run with 40, a "
+      "lost application start with 45; an exchange that fails five times ends it with 46 (info, memory read) or "
+      "30, which is repeated. An answer line's checksum is checked over what follows its first character: an "
+      "answer whose first character alone was changed is taken, and makes a block's echo differ (44, repeated at "
+      "once) or the info or memory answer undecodable (46). Measured (predicted).";
+  return FaultTable(
+      "noise", heading, "Rate", [](const TCaseSpec& s) { return s.rate; },
+      [](double rate) { return TFaultChances{rate, rate, 0}; }, plan, references, cases, results);
+}
+
+std::string FlashTable(const TCampaignPlan& plan, const TReferences& references, const std::vector<TCaseSpec>& cases,
+                       const std::vector<TCaseResult>& results) {
+  const std::string heading =
+      "### A flash that writes wrong now and then\n\n"
+      "Each block written goes wrong with the chance given: the flash, and the echo read back from it, differ "
+      "from the block sent in one bit. One command of at most " +
+      std::to_string(plan.maxRepeats) +
+      " repeats, from a logger in its application; afterwards one more with a sound flash. Predicted: each run "
+      "gets through when no block goes wrong, else it ends with 44 and is repeated at once. Measured (predicted).";
+  return FaultTable(
+      "flash", heading, "Wrong writes", [](const TCaseSpec& s) { return s.flaky; },
+      [](double chance) { return TFaultChances{0, 0, chance}; }, plan, references, cases, results);
 }
 
 std::string Totals(const std::vector<TCaseSpec>& cases, const std::vector<TCaseResult>& results) {
@@ -490,6 +526,7 @@ std::string Figures(const TCampaignRun& run, const TCampaignPlan& plan, const TR
   text += PointsTable(cases, results);
   text += MultiTable(cases, results);
   text += NoiseTable(plan, references, cases, results);
+  text += FlashTable(plan, references, cases, results);
   const std::string failures = Failures(cases, results);
   if (!failures.empty()) text += "### Failing cases\n\n```\n" + failures + "```\n";
   return text;

@@ -20,6 +20,8 @@ struct TCampaignPlan {
   int multiRuns = 1000;       // runs of 1 to 5 interruptions each
   int noiseRuns = 100;        // per rate, short image
   int noiseBuiltInRuns = 4;   // per rate, built-in image
+  int flakyRuns = 100;        // per chance of a wrong write, short image
+  int flakyBuiltInRuns = 20;  // per chance of a wrong write, built-in image
   int maxRepeats = 3;         // of every command
   std::uint64_t seed = 1;
 };
@@ -29,6 +31,7 @@ TCampaignPlan FullPlan();
 TCampaignPlan QuickPlan();
 
 inline constexpr double kNoiseRates[] = {1e-5, 1e-4, 1e-3, 3e-3};
+inline constexpr double kFlakyChances[] = {1e-3, 1e-2};
 
 // What a clean update sends, by image and by the mode the logger starts in.
 struct TReferences {
@@ -43,7 +46,7 @@ struct TReferences {
 TReferences MeasureReferences();
 
 // The cases of each scenario; `scenarios` names those wanted ("points",
-// "multi", "noise"), all when empty.
+// "multi", "noise", "flash"), all when empty.
 std::vector<TCaseSpec> PlanCases(const TCampaignPlan& plan, const TReferences& references,
                                  const std::vector<std::string>& scenarios);
 

@@ -28,7 +28,8 @@ std::size_t BlocksOf(TImageKind image) {
 }
 
 // While power cuts are planned the user tries again after a command that did
-// not complete, bringing power back first; a bad line gets one command.
+// not complete, bringing power back first; a bad line or a flaky flash gets
+// one command.
 std::size_t CommandsOf(const TCaseSpec& spec) { return spec.cuts.empty() ? 1 : 2 * (spec.cuts.size() + 1); }
 
 std::string RateText(double rate) {
@@ -43,6 +44,7 @@ sim::TVirtualLoggerConfig LoggerOf(const TCaseSpec& spec) {
   config.powerCuts = spec.cuts;
   config.dropProbability = config.corruptProbability = spec.rate;
   config.rxDropProbability = config.rxCorruptProbability = spec.rate;
+  config.writeFailProbability = spec.flaky;
   config.seed = spec.seed;
   config.keepRecord = true;
   return config;
@@ -109,7 +111,7 @@ std::string CaseText(const TCaseSpec& spec) {
   for (const sim::TPowerCut& cut : spec.cuts) cuts += (cuts.empty() ? "" : ",") + sim::PowerCutText(cut);
   return "scenario=" + spec.scenario + " image=" + ImageName(spec.image) + " start=" +
          (spec.startInBl3 ? "bl3" : "app") + " cuts=" + (cuts.empty() ? "none" : cuts) +
-         " rate=" + RateText(spec.rate) + " seed=" + std::to_string(spec.seed) +
+         " rate=" + RateText(spec.rate) + " flaky=" + RateText(spec.flaky) + " seed=" + std::to_string(spec.seed) +
          " repeats=" + std::to_string(spec.maxRepeats);
 }
 
@@ -138,6 +140,8 @@ std::optional<TCaseSpec> ParseCase(const std::string& text) {
         }
       } else if (key == "rate") {
         spec.rate = std::stod(value);
+      } else if (key == "flaky") {
+        spec.flaky = std::stod(value);
       } else if (key == "seed") {
         spec.seed = std::stoull(value);
       } else if (key == "repeats") {
@@ -149,7 +153,8 @@ std::optional<TCaseSpec> ParseCase(const std::string& text) {
       return std::nullopt;
     }
   }
-  if (spec.rate < 0 || spec.rate > 1 || spec.maxRepeats < 0) return std::nullopt;
+  const auto chance = [](double p) { return p >= 0 && p <= 1; };
+  if (!chance(spec.rate) || !chance(spec.flaky) || spec.maxRepeats < 0) return std::nullopt;
   return spec;
 }
 
@@ -186,7 +191,8 @@ TCaseResult RunCase(const TCaseSpec& spec, bool verbose) {
     memory = logger.NonVolatile();
   }
 
-  // Power back on a logger that keeps only what survives, on a clean line.
+  // Power back on a logger that keeps only what survives, on a clean line,
+  // with a sound flash.
   sim::TVirtualLoggerConfig clean;
   clean.powerUpMemory = memory;
   clean.keepRecord = true;

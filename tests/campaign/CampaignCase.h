@@ -21,6 +21,7 @@ struct TCaseSpec {
   bool startInBl3 = false;
   std::vector<sim::TPowerCut> cuts;  // the first in the logger's first life, and so on
   double rate = 0;                   // each character, each direction: lost with it, else changed with it
+  double flaky = 0;                  // each block write of the logger goes wrong with it
   std::uint64_t seed = 1;            // of the line's faults
   int maxRepeats = 3;
 
@@ -28,7 +29,7 @@ struct TCaseSpec {
 };
 
 // "scenario=points image=short start=app cuts=17:in-answer:69,18:before+3
-// rate=0 seed=1 repeats=3"; ParseCase reads it back.
+// rate=0 flaky=0 seed=1 repeats=3"; ParseCase reads it back.
 std::string CaseText(const TCaseSpec& spec);
 std::optional<TCaseSpec> ParseCase(const std::string& text);
 

@@ -148,21 +148,34 @@ TEST_P(PredictionAtRate, AccountsForEveryEndAndWorsensWithTheLine) {
   const auto [rate, repeats] = GetParam();
   const auto fromApplication = ExchangesOf(CleanUpdate(), false);
   const std::vector<TExchange> fromBl3(fromApplication.begin() + 4, fromApplication.end());
-  const TPrediction p = Predict(fromApplication, fromBl3, false, rate, rate, repeats);
+  const TPrediction p = Predict(fromApplication, fromBl3, false, {rate, rate, 0}, repeats);
   const double failed = std::accumulate(p.failed.begin(), p.failed.end(), 0.0,
                                         [](double sum, const auto& entry) { return sum + entry.second; });
   EXPECT_NEAR(p.completed + failed + p.gaveUp, 1.0, 1e-12);
   EXPECT_LE(p.wrongEchoes, p.repeats);
-  const TPrediction worse = Predict(fromApplication, fromBl3, false, rate * 2, rate * 2, repeats);
+  const TPrediction worse = Predict(fromApplication, fromBl3, false, {rate * 2, rate * 2, 0}, repeats);
   EXPECT_LE(worse.completed, p.completed);
   EXPECT_GE(worse.retries, p.retries);
   if (repeats > 0) {
-    EXPECT_LE(Predict(fromApplication, fromBl3, false, rate, rate, repeats - 1).completed, p.completed);
+    EXPECT_LE(Predict(fromApplication, fromBl3, false, {rate, rate, 0}, repeats - 1).completed, p.completed);
   }
   if (rate == 0) {
     EXPECT_EQ(p.completed, 1.0);
     EXPECT_EQ(p.retries, 0.0);
   }
+}
+
+// Two blocks, each written wrong half the time: a run gets through with a
+// chance of 1/4, and each run that does not is repeated at once.
+TEST(Prediction, AFlakyFlashRepeatsTheRunAtOnce) {
+  const auto fromApplication = ExchangesOf(CleanUpdate(), false);
+  const std::vector<TExchange> fromBl3(fromApplication.begin() + 4, fromApplication.end());
+  const TPrediction p = Predict(fromApplication, fromBl3, false, {0, 0, 0.5}, 3);
+  EXPECT_DOUBLE_EQ(p.completed, 1 - 0.75 * 0.75 * 0.75 * 0.75);
+  EXPECT_DOUBLE_EQ(p.gaveUp, 0.75 * 0.75 * 0.75 * 0.75);
+  EXPECT_DOUBLE_EQ(p.wrongEchoes, 0.75 + 0.75 * 0.75 + 0.75 * 0.75 * 0.75);
+  EXPECT_DOUBLE_EQ(p.repeats, p.wrongEchoes);
+  EXPECT_DOUBLE_EQ(p.retries, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PredictionAtRate,

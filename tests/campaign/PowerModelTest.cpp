@@ -178,6 +178,31 @@ TEST_F(PowerTest, FaultsOnWhatTheLoggerReceives) {
   }
 }
 
+// What the logger received in an update on a line that loses and changes
+// characters in both directions, drawn from `seed`.
+std::vector<std::string> ReceivedOnABadLine(std::uint64_t seed) {
+  TVirtualLoggerConfig config;
+  config.dropProbability = config.corruptProbability = 3e-4;
+  config.rxDropProbability = config.rxCorruptProbability = 3e-4;
+  config.seed = seed;
+  config.keepRecord = true;
+  TVirtualLogger logger(config);
+  TLoopSettings settings;
+  settings.selectedImage = UseImage(TImageKind::Short);
+  RunCommand(logger.PortPath(), settings);
+  std::vector<std::string> received;
+  for (const sim::TReceivedMessage& message : logger.Record().messages) received.push_back(message.text);
+  return received;
+}
+
+// A case of the campaign runs again alone the same way: the faults on both
+// directions follow from the seed and the conversation alone.
+TEST_F(PowerTest, TheSameSeedGivesTheSameBadLine) {
+  const std::vector<std::string> first = ReceivedOnABadLine(7);
+  EXPECT_EQ(ReceivedOnABadLine(7), first);
+  EXPECT_NE(ReceivedOnABadLine(8), first);
+}
+
 struct TCutOptionCase {
   const char* text;
   std::optional<TPowerCut> cut;  // none: refused
@@ -205,12 +230,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TCutOptionCase{"5:in-message:x", std::nullopt}, TCutOptionCase{"5+", std::nullopt},
                       TCutOptionCase{"5:in-answer:1:2", std::nullopt}, TCutOptionCase{"5+-1", std::nullopt}));
 
-TEST(SimPowerOptions, EachCutIsForTheNextLifeAndReceiveFaultsAreSet) {
+TEST(SimPowerOptions, EachCutIsForTheNextLifeAndTheOtherFaultsAreSet) {
   sim::TSimOptions options;
   EXPECT_EQ(sim::ParseSimOptions({"--power-cut", "9", "--power-cut=12:in-answer:3+1", "--rx-drop", "0.25",
-                                  "--rx-corrupt=0.5"},
+                                  "--rx-corrupt=0.5", "--flaky-write", "0.125"},
                                  options),
             "");
+  EXPECT_EQ(options.config.writeFailProbability, 0.125);
   EXPECT_EQ(options.config.powerCuts,
             (std::vector<TPowerCut>{Cut(9, TPowerCutPhase::BeforeMessage), Cut(12, TPowerCutPhase::InAnswer, 3, 1)}));
   EXPECT_EQ(options.config.rxDropProbability, 0.25);

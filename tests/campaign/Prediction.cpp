@@ -64,23 +64,28 @@ struct TAttempt {
   double endsRun = 0;  // with the exchange's firstCharacterChanged error
 };
 
-TAttempt AttemptChances(const TExchange& exchange, double loss, double change) {
-  const double through = (1 - loss) * (1 - change);
+TAttempt AttemptChances(const TExchange& exchange, const TFaultChances& faults) {
+  const double through = (1 - faults.loss) * (1 - faults.change);
   const auto characters = static_cast<double>(exchange.request + exchange.answer);
   TAttempt attempt{std::pow(through, characters), 0};
+  if (exchange.firstCharacterChanged == ecEchoMismatch) {
+    // A block written wrong comes back in its echo.
+    attempt.endsRun = attempt.passes * faults.writeFail;
+    attempt.passes -= attempt.endsRun;
+  }
   if (exchange.answer > 0 && exchange.firstCharacterChanged) {
-    const double firstAloneChanged = std::pow(through, characters - 1) * (1 - loss) * change;
+    const double firstAloneChanged = std::pow(through, characters - 1) * (1 - faults.loss) * faults.change;
     (*exchange.firstCharacterChanged == 0 ? attempt.passes : attempt.endsRun) += firstAloneChanged;
   }
   return attempt;
 }
 
-TRunChances RunChances(const std::vector<TExchange>& exchanges, double loss, double change) {
+TRunChances RunChances(const std::vector<TExchange>& exchanges, const TFaultChances& faults) {
   TRunChances run;
   double reached = 1;  // chance that the run gets to the exchange
   for (const TExchange& exchange : exchanges) {
     if (exchange.failure == 0) continue;
-    const TAttempt attempt = AttemptChances(exchange, loss, change);
+    const TAttempt attempt = AttemptChances(exchange, faults);
     const double fails = 1 - attempt.passes - attempt.endsRun;
     // An answered exchange is tried again until its fifth attempt fails; an
     // exchange without an answer is sent once.
@@ -123,8 +128,8 @@ std::vector<TExchange> ExchangesOf(const std::vector<sim::TReceivedMessage>& mes
 }
 
 TPrediction Predict(const std::vector<TExchange>& fromApplication, const std::vector<TExchange>& fromBl3,
-                    bool startInBl3, double loss, double change, int maxRepeats) {
-  const TRunChances runs[2] = {RunChances(fromApplication, loss, change), RunChances(fromBl3, loss, change)};
+                    bool startInBl3, const TFaultChances& faults, int maxRepeats) {
+  const TRunChances runs[2] = {RunChances(fromApplication, faults), RunChances(fromBl3, faults)};
   TPrediction prediction;
   // The chance that run r of the command starts in the application, in BL3.
   double start[2] = {startInBl3 ? 0.0 : 1.0, startInBl3 ? 1.0 : 0.0};

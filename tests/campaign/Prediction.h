@@ -1,8 +1,10 @@
 #pragma once
-// What a bad line should do to a command, worked out from the sizes of the
-// messages of a clean update and the rule that every exchange is tried five
-// times: each character in each direction is lost or changed with a chance,
-// and an attempt goes through only when all of its characters do.
+// What a bad line or a flaky flash should do to a command, worked out from
+// the sizes of the messages of a clean update and the rule that every
+// exchange is tried five times: each character in each direction is lost or
+// changed with a chance, and an attempt goes through only when all of its
+// characters do; each block written goes wrong with a chance, and its echo
+// shows it.
 #include <map>
 #include <optional>
 #include <vector>
@@ -42,12 +44,17 @@ struct TPrediction {
   double retries = 0;                  // expected retries in a command
 };
 
-// For a command of at most `maxRepeats` repeats on a line that loses each
-// character with chance `loss` and changes each one it does not lose with
-// chance `change`, in each direction. `fromApplication` and `fromBl3` are the
-// exchanges of a clean update from either mode; the command starts in the
-// mode `startInBl3` names, and a repeat starts where its run left the logger.
+struct TFaultChances {
+  double loss = 0;       // of each character, in each direction
+  double change = 0;     // of each character not lost
+  double writeFail = 0;  // of each block written
+};
+
+// For a command of at most `maxRepeats` repeats with the faults `faults`.
+// `fromApplication` and `fromBl3` are the exchanges of a clean update from
+// either mode; the command starts in the mode `startInBl3` names, and a repeat
+// starts where its run left the logger.
 TPrediction Predict(const std::vector<TExchange>& fromApplication, const std::vector<TExchange>& fromBl3,
-                    bool startInBl3, double loss, double change, int maxRepeats);
+                    bool startInBl3, const TFaultChances& faults, int maxRepeats);
 
 }  // namespace orv::campaign

@@ -31,15 +31,16 @@ constexpr const char* kUsage =
     "       (a result line: @ command|clean END CODE RUNS REPEATS-AFTER-PAUSE\n"
     "        REPEATS-AT-ONCE RETRIES SECONDS)\n"
     "Runs the updater's engine against virtual loggers that lose power at every\n"
-    "moment of an update (scenario points), several times in one run (multi), or\n"
-    "sit on a bad line (noise), and checks the loggers' flash and records. Prints\n"
-    "the figures as Markdown; --write-doc puts them into FILE between its marks.\n"
+    "moment of an update (scenario points), several times in one run (multi), sit\n"
+    "on a bad line (noise) or have a flash that writes wrong now and then (flash),\n"
+    "and checks the loggers' flash and records. Prints the figures as Markdown;\n"
+    "--write-doc puts them into FILE between its marks.\n"
     "\n"
     "  --quick          a sample of every scenario (the test suite's)\n"
     "  --seed N         seed of the random cases (1)\n"
     "  --jobs N         cases at a time, each in a process of its own (4 x cores:\n"
     "                   the cases mostly wait for the updater's time-outs)\n"
-    "  --scenario NAME  points, multi or noise; given again, several (all)\n"
+    "  --scenario NAME  points, multi, noise or flash; given again, several (all)\n"
     "  --write-doc FILE write the figures into FILE\n"
     "  --list           print the cases, one a line, instead of running them\n"
     "  --help           show this text\n"
@@ -83,9 +84,8 @@ bool Parse(int argc, char** argv, TOptions& options) {
         if (options.jobs < 1) return false;
       } else if (arg == "--scenario" && hasValue) {
         options.scenarios.push_back(args[++i]);
-        if (options.scenarios.back() != "points" && options.scenarios.back() != "multi" &&
-            options.scenarios.back() != "noise")
-          return false;
+        const std::string& name = options.scenarios.back();
+        if (name != "points" && name != "multi" && name != "noise" && name != "flash") return false;
       } else if (arg == "--write-doc" && hasValue) {
         options.doc = args[++i];
       } else if (arg == "--case" && hasValue) {
