@@ -13,14 +13,15 @@ class TElidedLabel final : public QLabel {
  public:
   explicit TElidedLabel(QWidget* parent);
 
-  // What the label shows at its present width.
-  QString ShownText() const;
-
   // As narrow as one "…": the text never makes the window wider.
   QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+
+ private:
+  // What the label shows at its present width.
+  QString ShownText() const;
 };
 
 }  // namespace orv
