@@ -1,6 +1,5 @@
 #include "Oracle.h"
 
-#include <algorithm>
 #include <set>
 
 #include "BootloaderProtocol.h"

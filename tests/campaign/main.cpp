@@ -2,7 +2,6 @@
 // and a bad line at several rates, each case against its own virtual logger
 // in a process of its own; the oracle is the logger's flash and its record.
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
