@@ -269,7 +269,8 @@ std::vector<TCaseResult> RunCases(const std::string& program, const std::vector<
       if (!finished) continue;
       results[child.index] = Reap(child);
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-      if (progress) progress(++done);
+      ++done;
+      if (progress) progress(done);
     }
   }
   return results;
@@ -528,13 +529,31 @@ std::string Figures(const TCampaignRun& run, const TCampaignPlan& plan, const TR
   return text;
 }
 
+namespace {
+
+// Enough of a crashed case's output for a sanitizer's report.
+constexpr std::size_t kCrashLines = 60;
+
+// The last `count` lines of `text`, each indented.
+std::string LastLines(const std::string& text, std::size_t count) {
+  std::vector<std::string> lines;
+  std::istringstream input(text);
+  for (std::string line; std::getline(input, line);) lines.push_back("    " + line + "\n");
+  const std::size_t from = lines.size() > count ? lines.size() - count : 0;
+  std::string last;
+  for (std::size_t i = from; i < lines.size(); ++i) last += lines[i];
+  return last;
+}
+
+}  // namespace
+
 std::string Failures(const std::vector<TCaseSpec>& cases, const std::vector<TCaseResult>& results) {
   std::string text;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TCaseResult& result = results[i];
     if (!Failing(result)) continue;
     text += "case: " + CaseText(cases[i]) + "\n";
-    if (result.crashed) text += "  crashed\n";
+    if (result.crashed) text += "  crashed; its process wrote:\n" + LastLines(result.output, kCrashLines);
     for (const std::string& broken : result.broken) text += "  " + broken + "\n";
     text += "  again: orv_campaign --case '" + CaseText(cases[i]) + "' --verbose\n";
   }
