@@ -1,13 +1,11 @@
 #include "UpdateLoop.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 
+#include "NotifyQueue.h"
 #include "uCommThread.h"
 #include "uFWVersions.h"
 #include "uNotifyText.h"
@@ -46,31 +44,6 @@ class TCampaignWorker : public TOrv7cCommThread {
   int FWakeUpPausesLeft = kWakeUpFrames;
 };
 
-// The command's window: notifications in posting order, taken with a limit.
-class TNotifications : public TNotifyTarget {
- public:
-  void Post(std::int32_t code, std::int32_t value) override {
-    {
-      std::lock_guard lock(FMutex);
-      FQueue.emplace_back(code, value);
-    }
-    FPosted.notify_one();
-  }
-
-  std::optional<std::pair<std::int32_t, std::int32_t>> Take(TClock::time_point deadline) {
-    std::unique_lock lock(FMutex);
-    if (!FPosted.wait_until(lock, deadline, [&] { return !FQueue.empty(); })) return std::nullopt;
-    const auto notification = FQueue.front();
-    FQueue.pop_front();
-    return notification;
-  }
-
- private:
-  std::mutex FMutex;
-  std::condition_variable FPosted;
-  std::deque<std::pair<std::int32_t, std::int32_t>> FQueue;
-};
-
 }  // namespace
 
 const char* LoopEndName(TLoopEnd end) {
@@ -87,7 +60,7 @@ void UseCampaignWorker() { gCommThreadClass = CreateCommThread<TCampaignWorker>;
 
 TLoopOutcome RunCommand(const std::string& port, const TLoopSettings& settings) {
   const TClock::time_point start = TClock::now();
-  auto notifications = std::make_shared<TNotifications>();
+  auto notifications = std::make_shared<TNotifyQueue>();
   TLoopOutcome outcome;
   gRetries = 0;
   gSelectedImage = settings.selectedImage;

@@ -1,10 +1,13 @@
 #pragma once
-// A notification target for a front end without a window: the worker posts,
-// the main thread takes the notifications in posting order.
+// A notification target for a front end without a window (the command line,
+// the campaign): the worker posts, the main thread takes the notifications in
+// posting order.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "uCommNotify.h"
@@ -25,6 +28,16 @@ class TNotifyQueue : public TNotifyTarget {
   std::pair<std::int32_t, std::int32_t> Take() {
     std::unique_lock lock(FMutex);
     FPosted.wait(lock, [&] { return !FQueue.empty(); });
+    const auto notification = FQueue.front();
+    FQueue.pop_front();
+    return notification;
+  }
+
+  // Takes the next notification, waiting for it until `deadline`; nothing
+  // when none came by then.
+  std::optional<std::pair<std::int32_t, std::int32_t>> Take(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(FMutex);
+    if (!FPosted.wait_until(lock, deadline, [&] { return !FQueue.empty(); })) return std::nullopt;
     const auto notification = FQueue.front();
     FQueue.pop_front();
     return notification;
