@@ -3,10 +3,20 @@
 // mapped to one, and the updater rightly gives up on such a port. This library
 // answers the modem-control ioctls on terminals that lack them as a port with
 // modem lines would: DTR and RTS are remembered per descriptor, and the lines
-// from the other side (CTS, DSR, carrier) read as on. Every other call, and
-// every port that has modem lines, goes to the C library unchanged.
+// from the other side (CTS, DSR, carrier) read as on.
+//
+// It also keeps PurgeComm(PURGE_TXCLEAR) from reaching back in time. On a port,
+// the bytes it discards are those the UART has not sent yet; on a
+// pseudo-terminal, Wine's tcflush(TCOFLUSH) discards bytes already handed to
+// the other side but not yet moved to its read queue by the kernel, so a frame
+// written just before the next frame's purge could vanish on a busy machine.
+// On a terminal without modem lines the output part of a flush is skipped.
+//
+// Every other call, and every port that has modem lines, goes to the C
+// library unchanged.
 #include <dlfcn.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,9 +28,21 @@ namespace {
 
 using TIoctl = int (*)(int, unsigned long, ...);
 
+using TTcflush = int (*)(int, int);
+
 TIoctl RealIoctl() {
   static const auto real = reinterpret_cast<TIoctl>(dlsym(RTLD_NEXT, "ioctl"));
   return real;
+}
+
+TTcflush RealTcflush() {
+  static const auto real = reinterpret_cast<TTcflush>(dlsym(RTLD_NEXT, "tcflush"));
+  return real;
+}
+
+bool LacksModemLines(int fd) {
+  int bits = 0;
+  return isatty(fd) && RealIoctl()(fd, TIOCMGET, &bits) != 0 && errno == ENOTTY;
 }
 
 std::mutex gMutex;
@@ -54,4 +76,9 @@ extern "C" int ioctl(int fd, unsigned long request, ...) {
   const int result = RealIoctl()(fd, request, argument);
   if (result == 0 || !IsModemControl(request) || errno != ENOTTY || !isatty(fd) || argument == nullptr) return result;
   return Emulate(fd, request, static_cast<int*>(argument));
+}
+
+extern "C" int tcflush(int fd, int queue) {
+  if (queue == TCIFLUSH || !LacksModemLines(fd)) return RealTcflush()(fd, queue);
+  return queue == TCIOFLUSH ? RealTcflush()(fd, TCIFLUSH) : 0;
 }
