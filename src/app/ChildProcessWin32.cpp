@@ -1,0 +1,283 @@
+// Win32 backend of the child process: CreateProcessW with anonymous pipes as
+// the child's standard handles. The ends this process keeps are never
+// inheritable; the child's ends are inheritable only until CreateProcessW has
+// run and are handed to that child alone through the attribute list's handle
+// list, so children started at the same time, from any thread, never inherit
+// each other's pipes.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace orv {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
+  return narrow;
+}
+
+// The system's text of an error, without the line break at its end.
+std::string ErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD size =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text = size != 0 && buffer != nullptr ? Utf8(std::wstring(buffer, size)) : "";
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+    text.pop_back();
+  return (text.empty() ? "error" : text) + " (" + std::to_string(error) + ")";
+}
+
+[[noreturn]] void ThrowStartFailure(const std::string& program, DWORD error) {
+  throw std::runtime_error("cannot start " + program + ": " + ErrorText(error));
+}
+
+void CloseHandleOnce(HANDLE& handle) {
+  if (handle != nullptr) CloseHandle(handle);
+  handle = nullptr;
+}
+
+// One of the child's output streams and the part of a line read from it.
+struct TOutputStream {
+  HANDLE pipe = nullptr;
+  std::string pending;
+  bool ended = false;
+
+  bool ReadLine(std::string& line) {
+    for (;;) {
+      const auto lineEnd = pending.find('\n');
+      if (lineEnd != std::string::npos) {
+        line.assign(pending, 0, lineEnd);
+        pending.erase(0, lineEnd + 1);
+        break;
+      }
+      if (ended) {
+        if (pending.empty()) return false;
+        line = std::move(pending);
+        pending.clear();
+        break;
+      }
+      // A pipe whose writers have all closed it fails with ERROR_BROKEN_PIPE.
+      char buffer[4096];
+      DWORD count = 0;
+      if (ReadFile(pipe, buffer, sizeof buffer, &count, nullptr))
+        pending.append(buffer, count);
+      else
+        ended = true;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+};
+
+// The attribute list that limits what CreateProcessW hands down to `handles`.
+class THandleList {
+ public:
+  explicit THandleList(std::vector<HANDLE> handles) : FHandles(std::move(handles)) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    FStorage.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(FStorage.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    FList = list;
+    if (!UpdateProcThreadAttribute(FList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, FHandles.data(),
+                                   FHandles.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(FList);
+      FList = nullptr;
+    }
+  }
+  ~THandleList() {
+    if (FList != nullptr) DeleteProcThreadAttributeList(FList);
+  }
+  THandleList(const THandleList&) = delete;
+  THandleList& operator=(const THandleList&) = delete;
+
+  // Null when the list could not be made.
+  LPPROC_THREAD_ATTRIBUTE_LIST Get() const { return FList; }
+
+ private:
+  std::vector<HANDLE> FHandles;  // must outlive the list
+  std::vector<char> FStorage;
+  LPPROC_THREAD_ATTRIBUTE_LIST FList = nullptr;
+};
+
+}  // namespace
+
+std::string QuoteWindowsArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes are literal except before a quote, where each stands for
+    // half of a doubled run; an odd count makes the quote itself literal.
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    quoted += c;
+    backslashes = 0;
+  }
+  quoted.append(2 * backslashes, '\\');  // so that the closing quote stays a quote
+  quoted += '"';
+  return quoted;
+}
+
+std::string OwnProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return Utf8(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+struct TChildProcess::TImpl {
+  HANDLE process = nullptr;
+  TOutputStream output;
+  TOutputStream error;
+
+  std::mutex inputMutex;
+  HANDLE input = nullptr;  // guarded by inputMutex
+};
+
+TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& args)
+    : FImpl(std::make_unique<TImpl>()) {
+  // [0] the read end, [1] the write end; none inheritable yet.
+  HANDLE inputPipe[2] = {nullptr, nullptr};
+  HANDLE outputPipe[2] = {nullptr, nullptr};
+  HANDLE errorPipe[2] = {nullptr, nullptr};
+  const auto closeAll = [&] {
+    for (HANDLE* pipe : {inputPipe, outputPipe, errorPipe}) {
+      CloseHandleOnce(pipe[0]);
+      CloseHandleOnce(pipe[1]);
+    }
+  };
+  const auto fail = [&](DWORD error) {
+    closeAll();
+    ThrowStartFailure(program, error);
+  };
+  for (HANDLE* pipe : {inputPipe, outputPipe, errorPipe})
+    if (!CreatePipe(&pipe[0], &pipe[1], nullptr, 0)) fail(GetLastError());
+  HANDLE childEnds[3] = {inputPipe[0], outputPipe[1], errorPipe[1]};
+  for (HANDLE end : childEnds)
+    if (!SetHandleInformation(end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) fail(GetLastError());
+
+  THandleList handleList({childEnds[0], childEnds[1], childEnds[2]});
+  if (handleList.Get() == nullptr) fail(GetLastError());
+
+  STARTUPINFOEXW startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = childEnds[0];
+  startup.StartupInfo.hStdOutput = childEnds[1];
+  startup.StartupInfo.hStdError = childEnds[2];
+  startup.lpAttributeList = handleList.Get();
+
+  // The program's own name is taken up to the next quote, without escapes; a
+  // path holds no quotes.
+  std::string commandLine = "\"";
+  commandLine += program;
+  commandLine += '"';
+  for (const auto& arg : args) {
+    commandLine += ' ';
+    commandLine += QuoteWindowsArgument(arg);
+  }
+  std::wstring wideCommandLine = Wide(commandLine);
+  const std::wstring wideProgram = Wide(program);
+
+  PROCESS_INFORMATION started;
+  ZeroMemory(&started, sizeof started);
+  if (!CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, TRUE,
+                      CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                      &started))
+    fail(GetLastError());
+  CloseHandle(started.hThread);
+
+  // The child's ends are the child's alone: the output reaches its end when
+  // the child (and whoever it gave them to) has closed them.
+  CloseHandleOnce(inputPipe[0]);
+  CloseHandleOnce(outputPipe[1]);
+  CloseHandleOnce(errorPipe[1]);
+  FImpl->process = started.hProcess;
+  FImpl->input = inputPipe[1];
+  FImpl->output.pipe = outputPipe[0];
+  FImpl->error.pipe = errorPipe[0];
+}
+
+TChildProcess::~TChildProcess() {
+  Kill();
+  Wait();
+  CloseHandleOnce(FImpl->input);
+  CloseHandleOnce(FImpl->output.pipe);
+  CloseHandleOnce(FImpl->error.pipe);
+  CloseHandleOnce(FImpl->process);
+}
+
+bool TChildProcess::ReadOutputLine(std::string& line) { return FImpl->output.ReadLine(line); }
+
+bool TChildProcess::ReadErrorLine(std::string& line) { return FImpl->error.ReadLine(line); }
+
+bool TChildProcess::WriteInputLine(const std::string& line) {
+  std::string text = line;
+  text += '\n';
+  const std::lock_guard lock(FImpl->inputMutex);
+  if (FImpl->input == nullptr) return false;
+  const char* data = text.data();
+  std::size_t size = text.size();
+  while (size > 0) {
+    DWORD written = 0;
+    // A pipe whose reader has gone fails with ERROR_NO_DATA.
+    if (!WriteFile(FImpl->input, data, static_cast<DWORD>(size), &written, nullptr)) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+void TChildProcess::CloseInput() {
+  const std::lock_guard lock(FImpl->inputMutex);
+  CloseHandleOnce(FImpl->input);
+}
+
+int TChildProcess::Wait() {
+  // The process handle names the child until the destructor closes it, ended
+  // or not, so Wait and Kill need no lock.
+  WaitForSingleObject(FImpl->process, INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(FImpl->process, &code)) return -1;
+  return static_cast<int>(code);
+}
+
+void TChildProcess::Kill() {
+  // Fails (access denied) once the child has ended; nothing to do then.
+  TerminateProcess(FImpl->process, kKilledChildStatus);
+}
+
+}  // namespace orv

@@ -1,0 +1,223 @@
+// The child-process unit against a real child (tests/support/ChildEcho.cpp),
+// built for the same system and found beside this program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+#endif
+
+namespace orv {
+namespace {
+
+std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of("/\\") + 1); }
+
+std::string EchoProgram() {
+#ifdef _WIN32
+  return Folder(OwnProgramPath()) + "orv_child_echo.exe";
+#else
+  return Folder(OwnProgramPath()) + "orv_child_echo";
+#endif
+}
+
+std::vector<std::string> AllOutputLines(TChildProcess& child) {
+  std::vector<std::string> lines;
+  for (std::string line; child.ReadOutputLine(line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> AllErrorLines(TChildProcess& child) {
+  std::vector<std::string> lines;
+  for (std::string line; child.ReadErrorLine(line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(ChildProcess, OwnProgramPathNamesThisProgram) {
+  const std::string path = OwnProgramPath();
+  EXPECT_EQ(path.substr(Folder(path).size()).rfind("child_process_test", 0), 0u) << path;
+}
+
+// Port names and file paths from the user reach the child exactly; the child
+// ends each line with "\r\n" but the last, which has no line end at all.
+TEST(ChildProcess, ArgumentsArriveIntact) {
+  const std::vector<std::string> arguments = {
+      "COM3", "with space", "", "quote\"inside", "\"", "\"\"", "back\\slash", "trailing\\", "two\\\\",
+      "\\\"", "a\\\\\"b c", "tab\tinside", "ends with ", " starts with", "Z\xC3\xA4hler",
+      "C:\\Program Files\\Orv\\", "/dev/ttyUSB0", "last"};
+  std::vector<std::string> args = {"args"};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  TChildProcess child(EchoProgram(), args);
+  EXPECT_EQ(AllOutputLines(child), arguments);
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(ChildProcess, LinesGoBothWays) {
+  TChildProcess child(EchoProgram(), {"echo"});
+  // The long line spans many reads and fills the pipe in each direction.
+  for (const std::string& sent : {std::string("cancel"), std::string(), std::string("  {\"port\": \"COM3\"}  "),
+                                  std::string(200000, 'x'), std::string("end")}) {
+    ASSERT_TRUE(child.WriteInputLine(sent));
+    std::string received;
+    ASSERT_TRUE(child.ReadOutputLine(received));
+    EXPECT_EQ(received, sent);
+  }
+  child.CloseInput();
+  EXPECT_FALSE(child.WriteInputLine("after close"));
+  std::string line;
+  EXPECT_FALSE(child.ReadOutputLine(line));
+  EXPECT_FALSE(child.ReadOutputLine(line));
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(ChildProcess, ExitStatusComesBack) {
+  for (const int status : {0, 1, 3, 42, 130, 255}) {
+    SCOPED_TRACE(status);
+    TChildProcess child(EchoProgram(), {"exit", std::to_string(status)});
+    EXPECT_EQ(child.Wait(), status);
+    EXPECT_EQ(child.Wait(), status);
+  }
+}
+
+// Readers blocked on both streams in threads of their own while another
+// thread kills the child.
+TEST(ChildProcess, KillEndsTheChildAndItsStreams) {
+  TChildProcess child(EchoProgram(), {"hang"});
+  std::string line;
+  ASSERT_TRUE(child.ReadOutputLine(line));
+  EXPECT_EQ(line, "ready");
+  auto output = std::async(std::launch::async, [&] { return AllOutputLines(child); });
+  auto error = std::async(std::launch::async, [&] { return AllErrorLines(child); });
+  child.Kill();
+  EXPECT_EQ(child.Wait(), kKilledChildStatus);
+  EXPECT_TRUE(output.get().empty());
+  EXPECT_TRUE(error.get().empty());
+  child.Kill();
+  EXPECT_EQ(child.Wait(), kKilledChildStatus);
+  EXPECT_FALSE(child.WriteInputLine("cancel"));
+}
+
+// Far more than a pipe holds on each stream, read by two threads while a third
+// writes: nothing is lost, mixed up or stuck.
+TEST(ChildProcess, OutputAndErrorStayApart) {
+  TChildProcess child(EchoProgram(), {"echo-both"});
+  auto output = std::async(std::launch::async, [&] { return AllOutputLines(child); });
+  auto error = std::async(std::launch::async, [&] { return AllErrorLines(child); });
+  std::vector<std::string> sent;
+  std::vector<std::string> expectedErrors;
+  for (int i = 0; i < 5000; ++i) {
+    sent.push_back("{\"event\": \"progress\", \"block\": " + std::to_string(i) + "}");
+    expectedErrors.push_back("err:" + sent.back());
+    ASSERT_TRUE(child.WriteInputLine(sent.back()));
+  }
+  child.CloseInput();
+  EXPECT_EQ(output.get(), sent);
+  EXPECT_EQ(error.get(), expectedErrors);
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// The first child's input reaches its end when closed here, and its output
+// when it exits, although a second child started after it still runs: the
+// second holds none of the first one's pipes.
+TEST(ChildProcess, ChildrenDoNotHoldEachOthersPipes) {
+  TChildProcess first(EchoProgram(), {"echo"});
+  TChildProcess second(EchoProgram(), {"echo"});
+  first.CloseInput();
+  auto firstOutput = std::async(std::launch::async, [&] { return AllOutputLines(first); });
+  // Only a guard against hanging when the pipes leak: a leaked pipe never ends.
+  const bool ended = firstOutput.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!ended) {
+    first.Kill();
+    second.Kill();
+  }
+  EXPECT_TRUE(ended) << "the first child's pipes stayed open while the second ran";
+  EXPECT_TRUE(firstOutput.get().empty());
+  EXPECT_EQ(first.Wait(), 0);
+
+  ASSERT_TRUE(second.WriteInputLine("still here"));
+  std::string line;
+  ASSERT_TRUE(second.ReadOutputLine(line));
+  EXPECT_EQ(line, "still here");
+}
+
+// The write fails instead of ending this process with SIGPIPE.
+TEST(ChildProcess, WritingToAnEndedChildFails) {
+  TChildProcess child(EchoProgram(), {"exit", "0"});
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_FALSE(child.WriteInputLine("cancel"));
+  EXPECT_FALSE(child.WriteInputLine(std::string(100000, 'x')));
+}
+
+TEST(ChildProcess, AProgramThatCannotStartThrowsWithTheReason) {
+  const std::string missing = Folder(OwnProgramPath()) + "no-such-program";
+  try {
+    TChildProcess child(missing, {});
+    FAIL() << "started " << missing;
+  } catch (const std::runtime_error& failure) {
+    const std::string what = failure.what();
+    EXPECT_NE(what.find(missing), std::string::npos) << what;
+    EXPECT_GT(what.size(), missing.size() + 20) << what;
+  }
+}
+
+#ifdef _WIN32
+struct TQuoteCase {
+  std::string argument;
+  std::string quoted;
+};
+
+// Each case also goes through CommandLineToArgvW, which must give the argument
+// back unchanged.
+TEST(QuoteWindowsArgument, CommandLineToArgvWGivesTheArgumentBack) {
+  const TQuoteCase cases[] = {
+      {"COM3", "COM3"},
+      {"C:\\path\\file.hex", "C:\\path\\file.hex"},
+      {"", "\"\""},
+      {"with space", "\"with space\""},
+      {"tab\tinside", "\"tab\tinside\""},
+      {"quote\"inside", "\"quote\\\"inside\""},
+      {"\"", "\"\\\"\""},
+      {"back\\\"quote", "\"back\\\\\\\"quote\""},
+      {"trailing\\", "trailing\\"},
+      {"with space\\", "\"with space\\\\\""},
+      {"C:\\Program Files\\Orv\\", "\"C:\\Program Files\\Orv\\\\\""},
+      {"a\\\\b c", "\"a\\\\b c\""},
+      {"Z\xC3\xA4hler mit Umlaut", "\"Z\xC3\xA4hler mit Umlaut\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(QuoteWindowsArgument(c.argument), c.quoted);
+
+    const std::string commandLine = "program.exe " + QuoteWindowsArgument(c.argument) + " next";
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, commandLine.c_str(), -1, nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, commandLine.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(wide.c_str(), &count);
+    ASSERT_NE(argv, nullptr);
+    ASSERT_EQ(count, 3);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, nullptr, 0, nullptr, nullptr);
+    std::string back(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, back.data(), size, nullptr, nullptr);
+    back.pop_back();  // the terminating zero
+    EXPECT_EQ(back, c.argument);
+    EXPECT_EQ(std::wstring(argv[2]), L"next");
+    LocalFree(argv);
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace orv

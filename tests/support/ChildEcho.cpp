@@ -1,0 +1,90 @@
+// The child that the child-process tests start:
+//   orv_child_echo args A B ...  writes each argument on a line of its own,
+//                                ending with "\r\n", the last one without end
+//   orv_child_echo echo          writes each line of its input back, until its end
+//   orv_child_echo echo-both     the same, and "err:" + the line to standard error
+//   orv_child_echo exit N        ends with status N
+//   orv_child_echo hang          writes "ready", then sleeps for a minute
+// Input and output are binary on Windows too, so line ends are exactly these.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+#endif
+
+namespace {
+
+// The arguments after the program's name, as the system gave them (UTF-8 on
+// Windows, read the way CommandLineToArgvW reads the command line).
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) {
+    const int wideSize = static_cast<int>(std::wcslen(wide[i]));
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], wideSize, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], wideSize, arg.data(), size, nullptr, nullptr);
+    args.push_back(arg);
+  }
+  LocalFree(wide);
+  return args;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+void Write(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+int Echo(bool toError) {
+  for (std::string line; std::getline(std::cin, line);) {
+    Write(stdout, line + "\n");
+    if (toError) Write(stderr, "err:" + line + "\n");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+  const std::vector<std::string> args = Arguments(argc, argv);
+  const std::string mode = args.empty() ? "" : args[0];
+  if (mode == "args") {
+    for (std::size_t i = 1; i < args.size(); ++i) Write(stdout, args[i] + (i + 1 < args.size() ? "\r\n" : ""));
+    return 0;
+  }
+  if (mode == "echo" || mode == "echo-both") return Echo(mode == "echo-both");
+  if (mode == "exit" && args.size() == 2) return std::atoi(args[1].c_str());
+  if (mode == "hang") {
+    Write(stdout, "ready\n");
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    return 0;
+  }
+  Write(stderr, "usage: orv_child_echo args A... | echo | echo-both | exit N | hang\n");
+  return 2;
+}
