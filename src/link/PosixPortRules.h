@@ -2,6 +2,8 @@
 // Decisions of the POSIX serial backend (SerialPortPosix.cpp), kept apart from
 // its system calls so that they are tested without an adapter at hand.
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <optional>
 
@@ -35,6 +37,15 @@ constexpr std::optional<int> LowLatencyFlagsAtOpen(int flags, int lowLatency) {
 constexpr std::optional<int> LowLatencyFlagsAtClose(int flags, int lowLatency, bool switchedOnAtOpen) {
   if (!switchedOnAtOpen || !(flags & lowLatency)) return std::nullopt;
   return flags & ~lowLatency;
+}
+
+// A device refused us: whether joining the group that owns it would give
+// access. The group must be allowed to read and write it, must not be root's
+// (no one should join that for a serial port), and the user must not be in it
+// yet (a user just added to it is in it from the next login on).
+constexpr bool JoiningGroupGivesAccess(gid_t owner, mode_t mode, bool alreadyInGroup) {
+  constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+  return owner != 0 && (mode & kGroupReadWrite) == kGroupReadWrite && !alreadyInGroup;
 }
 
 }  // namespace orv

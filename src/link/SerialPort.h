@@ -21,8 +21,8 @@ using TPortHandle = std::uintptr_t;
 inline constexpr TPortHandle kInvalidPortHandle = ~TPortHandle{0};
 
 // Opens `portName` exclusively and configures it; returns the handle or
-// kInvalidPortHandle. Nothing stays open when it fails. On POSIX a name without
-// "/" is taken below /dev/.
+// kInvalidPortHandle. Nothing stays open when it fails; LastOpenFailure
+// (OpenFailure.h) tells why. On POSIX a name without "/" is taken below /dev/.
 TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate);
 
 // Closes the port and releases it for the next open.

@@ -1,21 +1,27 @@
 // POSIX backend of the serial port: termios, poll against a deadline, and an
 // exclusive open that also holds against root.
 #include "Deadline.h"
+#include "OpenFailureRecord.h"
 #include "PosixPortRules.h"
 #include "SerialPort.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 #ifdef __linux__
 #include <linux/serial.h>
@@ -59,9 +65,14 @@ bool SpeedFor(std::int32_t baudRate, speed_t& speed) {
 
 // Raw 8N1 at the given speed; no flow control, no parity check, no character
 // handling of any kind, modem status lines ignored (CLOCAL).
+// On failure errno tells why; a speed that termios has no code for is EINVAL,
+// as the driver's own refusal of a speed would be.
 bool ConfigureLine(int fd, std::int32_t baudRate) {
   speed_t speed{};
-  if (!SpeedFor(baudRate, speed)) return false;
+  if (!SpeedFor(baudRate, speed)) {
+    errno = EINVAL;
+    return false;
+  }
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return false;
   cfmakeraw(&tio);
@@ -131,26 +142,94 @@ void Release(int fd) {
   close(fd);
 }
 
+TPortHandle Failed(const std::string& portName, int error) {
+  RecordOpenFailure(portName, error);
+  return kInvalidPortHandle;
+}
+
+std::string ErrorText(int error) {
+  char buffer[256] = {};
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+  return strerror_r(error, buffer, sizeof buffer);  // GNU: the text may not be in the buffer
+#else
+  if (strerror_r(error, buffer, sizeof buffer) != 0) return "error " + std::to_string(error);
+  return buffer;
+#endif
+}
+
+bool ProcessIsInGroup(gid_t gid) {
+  if (getegid() == gid) return true;
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int filled = getgroups(count, groups.data());
+  return filled > 0 && std::find(groups.begin(), groups.begin() + filled, gid) != groups.begin() + filled;
+}
+
+std::string GroupName(gid_t gid) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    group entry{};
+    group* found = nullptr;
+    const int error = getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < 1024 * 1024) {
+      buffer.resize(buffer.size() * 4);
+      continue;
+    }
+    return error == 0 && found != nullptr ? found->gr_name : "";
+  }
+}
+
+// The group that owns the device, when joining it is what gives access.
+std::string GroupToJoin(const std::string& path) {
+  struct stat device {};
+  if (stat(path.c_str(), &device) != 0) return "";
+  if (!JoiningGroupGivesAccess(device.st_gid, device.st_mode, ProcessIsInGroup(device.st_gid))) return "";
+  return GroupName(device.st_gid);
+}
+
 }  // namespace
+
+TOpenFailure::TKind OpenFailureKind(long systemError) {
+  using TKind = TOpenFailure::TKind;
+  const int error = static_cast<int>(systemError);
+  if (error == EACCES || error == EPERM) return TKind::PermissionDenied;
+  // EBUSY: another open holds TIOCEXCL; EWOULDBLOCK: another holds the lock.
+  if (error == EBUSY || error == EWOULDBLOCK || error == EAGAIN) return TKind::Busy;
+  if (error == ENOENT || error == ENODEV || error == ENXIO) return TKind::NotFound;
+  if (error == ENOTTY) return TKind::NotASerialPort;
+  return TKind::Other;
+}
+
+TOpenFailure DescribeOpenFailure(const std::string& portName, long systemError) {
+  TOpenFailure failure;
+  failure.kind = OpenFailureKind(systemError);
+  failure.systemText = ErrorText(static_cast<int>(systemError));
+  if (failure.kind == TOpenFailure::TKind::PermissionDenied) failure.group = GroupToJoin(DevicePath(portName));
+  return failure;
+}
 
 TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate) {
   const std::string path = DevicePath(portName);
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return kInvalidPortHandle;
+  if (fd < 0) return Failed(portName, errno);
   // TIOCEXCL keeps other opens off the tty but root ignores it; the lock holds
   // against every program that locks the port as we do.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    const int error = errno;
     close(fd);
-    return kInvalidPortHandle;
+    return Failed(portName, error);
   }
   const bool configured = ChangeModemLines(fd, TIOCMBIC, TIOCM_DTR | TIOCM_RTS) &&
                           ConfigureLine(fd, baudRate) &&
                           ChangeModemLines(fd, TIOCMBIS, TIOCM_DTR);
   if (!configured) {
+    const int error = errno;
     Release(fd);
-    return kInvalidPortHandle;
+    return Failed(portName, error);
   }
   RequestLowLatency(fd);
+  ForgetOpenFailure(portName);
   return static_cast<TPortHandle>(fd);
 }
 

@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 
+#include "OpenFailureRecord.h"
 #include "SerialPort.h"
 
 namespace orv {
@@ -59,19 +60,68 @@ COMMTIMEOUTS MakeTimeouts() {
 
 constexpr DWORD kQueueSize = 1000;
 
+// The system's text of an error, in the ANSI code page like the port names,
+// without the full stop and line break that the system puts at its end.
+std::string ErrorText(DWORD error) {
+  char* text = nullptr;
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string result = length != 0 && text != nullptr ? std::string(text, length) : "";
+  if (text != nullptr) LocalFree(text);
+  while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ' || result.back() == '.'))
+    result.pop_back();
+  return result.empty() ? "error " + std::to_string(error) : result;
+}
+
 }  // namespace
+
+TOpenFailure::TKind OpenFailureKind(long systemError) {
+  using TKind = TOpenFailure::TKind;
+  switch (static_cast<DWORD>(systemError)) {
+    // A COM port opens for one program at a time: a refused open means that
+    // another program has it.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return TKind::Busy;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return TKind::NotFound;
+    // It opened, but the serial functions are not for it (SetCommState on
+    // NUL: Windows answers ERROR_INVALID_FUNCTION, Wine ERROR_INVALID_HANDLE).
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_NOT_SUPPORTED:
+      return TKind::NotASerialPort;
+    default:
+      return TKind::Other;
+  }
+}
+
+TOpenFailure DescribeOpenFailure(const std::string&, long systemError) {
+  TOpenFailure failure;
+  failure.kind = OpenFailureKind(systemError);
+  failure.systemText = ErrorText(static_cast<DWORD>(systemError));
+  return failure;
+}
 
 TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate) {
   const std::wstring path = L"\\\\.\\" + Widen(portName);
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return kInvalidPortHandle;
+  if (handle == INVALID_HANDLE_VALUE) {
+    RecordOpenFailure(portName, static_cast<long>(GetLastError()));
+    return kInvalidPortHandle;
+  }
   DCB dcb = MakeDcb(baudRate);
   COMMTIMEOUTS timeouts = MakeTimeouts();
   if (!SetCommState(handle, &dcb) || !SetupComm(handle, kQueueSize, kQueueSize) ||
       !SetCommTimeouts(handle, &timeouts) || !EscapeCommFunction(handle, SETDTR)) {
+    const DWORD error = GetLastError();
     CloseHandle(handle);
+    RecordOpenFailure(portName, static_cast<long>(error));
     return kInvalidPortHandle;
   }
+  ForgetOpenFailure(portName);
   return reinterpret_cast<TPortHandle>(handle);
 }
 
