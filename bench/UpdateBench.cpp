@@ -2,14 +2,18 @@
 // link's own work costs. Run: build/bench/orv_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <memory>
 #include <thread>
 
 #include "Crc8.h"
 #include "HexRecord.h"
+#include "UpdateEstimate.h"
 #include "VirtualLogger.h"
 #include "uCommNotify.h"
 #include "uCommThread.h"
@@ -109,6 +113,87 @@ void BM_PartOfTheImageAtLineRate(benchmark::State& state) {
       static_cast<double>(state.iterations()) * lineSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PartOfTheImageAtLineRate)->Arg(9600)->Arg(115200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// When the notifications of a run came, from ncUpdateBegins to the outcome.
+class TTimedRun : public TNotifyTarget {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void Post(std::int32_t code, std::int32_t value) override {
+    const Clock::time_point now = Clock::now();
+    std::lock_guard lock(FMutex);
+    if (code == ncUpdateBegins) {
+      begins = now;
+      source = gSelectedImage;
+    } else if (code == ncProgress) {
+      progress[value] = now;
+    } else if (code == ncComplete || code == ncFailed || code == ncRepeat) {
+      end = now;
+      outcome = code;
+      FDone.notify_all();
+    }
+  }
+  void Wait() {
+    std::unique_lock lock(FMutex);
+    FDone.wait(lock, [&] { return outcome >= 0; });
+  }
+
+  // Written under the mutex until the outcome; read after Wait.
+  Clock::time_point begins{};
+  Clock::time_point end{};
+  std::int32_t source = -1;
+  std::int32_t outcome = -1;
+  std::map<std::int32_t, Clock::time_point> progress;
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FDone;
+};
+
+// The estimate of TUpdateEstimate against a measured update: the real worker
+// with its real pauses, the real serial code on a pseudo-terminal, the logger
+// paced at 9600 baud. Argument 0: the whole built-in image (about 8 minutes);
+// N: its first N - 1 blocks and the vector block as a loaded file. Counters:
+// the estimate and the measured time from ncUpdateBegins to the outcome, the
+// error in per cent of the measurement, the time per exchange beyond the
+// line (turnaround_ms: the logger's and the pseudo-terminal's latency), and
+// the worst error of the remaining time at the percentages posted.
+//   build-bench/bench/orv_bench --benchmark_filter=BM_UpdateAgainstTheEstimate/0
+void BM_UpdateAgainstTheEstimate(benchmark::State& state) {
+  const auto blocks = static_cast<int>(state.range(0));
+  sim::TVirtualLoggerConfig config;
+  config.baud = 9600;
+  sim::TVirtualLogger logger(config);
+  if (blocks > 0) SelectPartOfTheBuiltInImage(blocks);
+  std::shared_ptr<TTimedRun> run;
+  for (auto _ : state) {
+    gSelectedImage = blocks > 0 ? 0 : -1;
+    run = std::make_shared<TTimedRun>();
+    CreateCommThread<TOrv7cCommThread>(run, 0, logger.PortPath());
+    run->Wait();
+    while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (run->outcome != ncComplete) state.SkipWithError("update did not complete");
+  }
+  if (!run || run->outcome != ncComplete) return;
+
+  using Seconds = std::chrono::duration<double>;
+  const TUpdateEstimate estimate(run->source);
+  const double estimated = Seconds(estimate.Total()).count();
+  const double measured = Seconds(run->end - run->begins).count();
+  double worstRemaining = 0;
+  for (const auto& [percent, at] : run->progress) {
+    const double error = Seconds(estimate.RemainingAt(percent)).count() - Seconds(run->end - at).count();
+    if (std::abs(error) > std::abs(worstRemaining)) worstRemaining = error;
+  }
+  // The programming start, every block, the final identify.
+  const double exchanges = estimate.Blocks() + 2.0;
+  state.counters["estimate_s"] = estimated;
+  state.counters["measured_s"] = measured;
+  state.counters["error_pct"] = (estimated - measured) / measured * 100;
+  state.counters["turnaround_ms"] = (measured - estimated) / exchanges * 1000;
+  state.counters["remaining_worst_s"] = worstRemaining;
+}
+BENCHMARK(BM_UpdateAgainstTheEstimate)->Arg(0)->Arg(200)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_Crc8OfAFrame(benchmark::State& state) {
   const std::uint8_t frame[7] = {0x81, 0, 0x66, 0x17, 0x01, 0x34, 0};

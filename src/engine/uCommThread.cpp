@@ -11,6 +11,7 @@
 #include "CommandFrame.h"
 #include "Crc8.h"
 #include "HexRecord.h"
+#include "UpdateTiming.h"
 #include "uExceptions1V0.h"
 
 namespace orv {
@@ -20,7 +21,6 @@ TCommThreadClass gCommThreadClass = nullptr;
 
 namespace {
 
-constexpr std::int32_t kLineBaudRate = 9600;
 constexpr int kAttempts = 5;
 constexpr std::uint32_t kRetryPauseMs = 100;
 constexpr std::uint32_t kWakeUpPauseMs = 100;

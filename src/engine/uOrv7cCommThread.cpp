@@ -3,6 +3,7 @@
 #include "BootloaderProtocol.h"
 #include "CommandFrame.h"
 #include "HexRecord.h"
+#include "UpdateTiming.h"
 #include "uExceptions1V0.h"
 #include "uFWVersions.h"
 #include "uOptions.h"
@@ -12,7 +13,6 @@ namespace orv {
 namespace {
 
 constexpr std::uint8_t kInfoAnswerLength = 6;
-constexpr std::uint8_t kProgrammingStartAnswerLength = 1;
 
 constexpr const char* kEndRecord = ":00000001FF";
 
@@ -24,8 +24,6 @@ constexpr std::uint16_t kFreeUpdateId = 0xFFFE;
 constexpr std::uint16_t kBootloaderGeneration = 3;
 
 constexpr std::uint32_t kPauseAfterBootloaderEntryMs = 1;
-constexpr std::uint32_t kPauseBeforeApplicationStartMs = 500;
-constexpr std::uint32_t kPauseForApplicationBootMs = 4000;
 
 std::uint16_t RecordAddress() { return MakeWord(gHexRecord[kRecAddrHigh], gHexRecord[kRecAddrLow]); }
 std::uint8_t AnswerByte(int index) { return gHexRecord[kRecData + index]; }
