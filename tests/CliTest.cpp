@@ -14,9 +14,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "FlashCheck.h"
 #include "ProgramRun.h"
 #include "VirtualLogger.h"
 
@@ -29,102 +31,6 @@ using sim::TVirtualLoggerConfig;
 using test::Lines;
 using test::ReportText;
 using test::TRunResult;
-
-// The values orv7-update writes in its JSON objects: texts and whole numbers.
-using TJsonValue = std::variant<std::string, long long>;
-using TJsonObject = std::map<std::string, TJsonValue>;
-
-// A strict reader of one JSON object whose values are strings or whole
-// numbers, which is all that orv7-update writes.
-class TJsonReader {
- public:
-  explicit TJsonReader(const std::string& text) : FText(text) {}
-
-  // The object, or nothing when the text is not exactly one such object.
-  std::optional<TJsonObject> Object() {
-    TJsonObject object;
-    if (!Take('{')) return std::nullopt;
-    if (!Take('}')) {
-      do {
-        std::string key;
-        std::optional<TJsonValue> value;
-        if (!String(key) || !Take(':') || !(value = Value()) || !object.emplace(key, *value).second)
-          return std::nullopt;
-      } while (Take(','));
-      if (!Take('}')) return std::nullopt;
-    }
-    SkipSpace();
-    if (FAt != FText.size()) return std::nullopt;
-    return object;
-  }
-
- private:
-  void SkipSpace() {
-    while (FAt < FText.size() && std::string(" \t\r\n").find(FText[FAt]) != std::string::npos) ++FAt;
-  }
-
-  bool Take(char expected) {
-    SkipSpace();
-    if (FAt >= FText.size() || FText[FAt] != expected) return false;
-    ++FAt;
-    return true;
-  }
-
-  std::optional<TJsonValue> Value() {
-    SkipSpace();
-    if (FAt < FText.size() && FText[FAt] == '"') {
-      std::string text;
-      if (!String(text)) return std::nullopt;
-      return text;
-    }
-    const std::size_t start = FAt;
-    if (FAt < FText.size() && FText[FAt] == '-') ++FAt;
-    const std::size_t digits = FAt;
-    while (FAt < FText.size() && FText[FAt] >= '0' && FText[FAt] <= '9') ++FAt;
-    // No leading zeros, no fractions: what a whole number looks like in JSON.
-    if (FAt == digits || (FText[digits] == '0' && FAt - digits > 1)) return std::nullopt;
-    return std::stoll(FText.substr(start, FAt - start));
-  }
-
-  bool String(std::string& text) {
-    if (!Take('"')) return false;
-    while (FAt < FText.size()) {
-      const char ch = FText[FAt++];
-      if (ch == '"') return true;
-      if (static_cast<unsigned char>(ch) < 0x20) return false;
-      if (ch != '\\') {
-        text += ch;
-        continue;
-      }
-      if (FAt >= FText.size()) return false;
-      const char escaped = FText[FAt++];
-      static const std::map<char, char> kEscapes = {{'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'b', '\b'},
-                                                    {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'}};
-      if (const auto it = kEscapes.find(escaped); it != kEscapes.end()) {
-        text += it->second;
-      } else if (escaped == 'u' && FAt + 4 <= FText.size() &&
-                 FText.find_first_not_of("0123456789abcdefABCDEF", FAt) >= FAt + 4) {
-        const unsigned code = std::stoul(FText.substr(FAt, 4), nullptr, 16);
-        FAt += 4;
-        text += Utf8(code);
-      } else {
-        return false;
-      }
-    }
-    return false;
-  }
-
-  // A character of the Basic Multilingual Plane in UTF-8.
-  static std::string Utf8(unsigned code) {
-    const auto byte = [](unsigned value) { return static_cast<char>(value); };
-    if (code < 0x80) return {byte(code)};
-    if (code < 0x800) return {byte(0xC0 | code >> 6), byte(0x80 | (code & 0x3F))};
-    return {byte(0xE0 | code >> 12), byte(0x80 | (code >> 6 & 0x3F)), byte(0x80 | (code & 0x3F))};
-  }
-
-  const std::string& FText;
-  std::size_t FAt = 0;
-};
 
 // Runs orv7-update with its own settings folder, no terminal and no input.
 class CommandLine : public ::testing::Test {
@@ -225,6 +131,23 @@ TEST_F(CommandLine, SilentLoggerIsRepeatedUntilTheBoundThenEndsWithThirty) {
   EXPECT_NE(run.err.find("No repeat left (--max-repeats 1)"), std::string::npos) << run.err;
 }
 
+// The JSON objects of a run's standard output, one a line; a line that is
+// not exactly one object fails the test.
+std::vector<nlohmann::json> JsonEvents(const std::string& out) {
+  std::vector<nlohmann::json> events;
+  for (const std::string& line : Lines(out)) {
+    const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_TRUE(event.is_object()) << "not a JSON object: " << line;
+    events.push_back(event);
+  }
+  return events;
+}
+
+bool IsTimeStamp(const nlohmann::json& time) {
+  return time.is_string() && time.get<std::string>().size() == 8 && time.get<std::string>()[2] == '-' &&
+         time.get<std::string>()[5] == '-';
+}
+
 TEST_F(CommandLine, JsonWritesOneObjectPerLineWithTheNotificationsCodesValuesAndTexts) {
   TVirtualLogger logger;
   const TRunResult run = Run({"--yes", "--json", logger.PortPath()});
@@ -237,27 +160,29 @@ TEST_F(CommandLine, JsonWritesOneObjectPerLineWithTheNotificationsCodesValuesAnd
   };
   std::vector<TEvent> events;
   std::vector<std::string> reportOnly;  // objects without a code: lines of the report
-  for (const std::string& line : Lines(run.out)) {
-    const std::optional<TJsonObject> object = TJsonReader(line).Object();
-    ASSERT_TRUE(object) << "not a JSON object: " << line;
-    const auto field = [&](const char* name) { return object->count(name) ? &object->at(name) : nullptr; };
-    const auto* time = field("time") ? std::get_if<std::string>(field("time")) : nullptr;
-    ASSERT_TRUE(time && time->size() == 8 && (*time)[2] == '-' && (*time)[5] == '-') << line;
-    const auto* text = field("text") ? std::get_if<std::string>(field("text")) : nullptr;
-    ASSERT_TRUE(text) << line;
-    if (!field("code")) {
-      EXPECT_EQ(object->size(), 2U) << line;
-      reportOnly.push_back(*text);
+  std::vector<long long> remaining;     // of the progress events
+  const std::vector<nlohmann::json> objects = JsonEvents(run.out);
+  ASSERT_FALSE(objects.empty());
+  for (const nlohmann::json& object : objects) {
+    ASSERT_TRUE(IsTimeStamp(object["time"])) << object;
+    if (object.contains("exit_status")) continue;
+    const std::string text = object.at("text");
+    if (!object.contains("code")) {
+      EXPECT_EQ(object.size(), 2U) << object;
+      reportOnly.push_back(text);
       continue;
     }
-    const auto* code = std::get_if<long long>(field("code"));
-    const auto* value = field("value") ? std::get_if<long long>(field("value")) : nullptr;
-    ASSERT_TRUE(code && value && object->size() == 4U) << line;
-    if (*code == 1) {
-      EXPECT_EQ(*text, "Progress " + std::to_string(*value) + "%");
+    const long long code = object.at("code");
+    const long long value = object.at("value");
+    if (code == 1) {
+      EXPECT_EQ(text, "Progress " + std::to_string(value) + "%");
+      remaining.push_back(object.at("remaining_ms"));
       continue;
     }
-    events.push_back({*code, *value, *text});
+    if (code == 26) {
+      EXPECT_GT(object.at("estimate_ms").get<long long>(), 7 * 60 * 1000) << object;
+    }
+    events.push_back({code, value, text});
   }
   EXPECT_EQ(reportOnly, std::vector<std::string>{"Start at serial port \"" + logger.PortPath() + "\""});
   EXPECT_EQ(events, (std::vector<TEvent>{{20, 26135, "Class 26135 [Orv7WD]"},
@@ -275,6 +200,23 @@ TEST_F(CommandLine, JsonWritesOneObjectPerLineWithTheNotificationsCodesValuesAnd
                                           {40, 1, "Vector table is programmed."},
                                           {20, 26135, "Class 26135 [Orv7WD]"},
                                           {0, 0, "Update Orv7WD V1.52 succesfully completed."}}));
+  // The remaining time falls with every step, from the line rate.
+  EXPECT_EQ(remaining.size(), 99U);
+  EXPECT_TRUE(std::is_sorted(remaining.rbegin(), remaining.rend()));
+  // The last object: how the program ended and the logger's state.
+  EXPECT_EQ(objects.back().at("exit_status"), 0);
+  EXPECT_EQ(objects.back().at("logger_state"), "updated");
+  EXPECT_EQ(objects.back().at("outcome"), "Update Orv7WD V1.52 succesfully completed.");
+}
+
+TEST_F(CommandLine, JsonStaysValidForTextsThatAreNotUtf8) {
+  const std::string port = "/dev/orv-\xff\xfe-port";
+  const TRunResult run = Run({"--yes", "--json", port});
+  EXPECT_EQ(run.status, 10);
+  for (const nlohmann::json& object : JsonEvents(run.out))
+    if (object.contains("text")) {
+      EXPECT_NE(object["text"].get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
+    }
 }
 
 // The report texts of a run's standard output.
@@ -398,6 +340,121 @@ TEST_F(CommandLine, PortThatCannotBeOpenedEndsWithTen) {
   const TRunResult run = Run({"--yes", "/dev/orv-no-such-port"});
   EXPECT_EQ(run.status, 10);
   EXPECT_EQ(ReportText(Lines(run.out).back()), "Aborted because serial port \"/dev/orv-no-such-port\" is not ready!");
+  // Standard error says why and what to do, then the logger's state.
+  const std::size_t why = run.err.find("/dev/orv-no-such-port: No such file or directory");
+  const std::size_t state = run.err.find("Logger state: not changed.");
+  EXPECT_NE(why, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("--list-ports"), std::string::npos) << run.err;
+  EXPECT_LT(why, state) << run.err;
+}
+
+// The summary row of `port`: the words after the port.
+std::string SummaryRow(const std::string& out, const std::string& port) {
+  for (const std::string& line : Lines(out))
+    if (line.rfind(port + "  ", 0) == 0) return line.substr(port.size());
+  return {};
+}
+
+// Whether `row` holds the exit status and the logger's state in its columns.
+::testing::AssertionResult RowSays(const std::string& row, int status, const std::string& state) {
+  std::istringstream words(row);
+  int rowStatus = -1;
+  words >> rowStatus;
+  if (rowStatus == status && row.find("  " + state + "  ") != std::string::npos)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row: \"" << row << "\"";
+}
+
+TEST_F(CommandLine, SeveralLoggersAtOnceEachRunIsolatedWithItsOwnRowAndState) {
+  TVirtualLogger healthy;
+  TVirtualLoggerConfig wrongEchoConfig;
+  wrongEchoConfig.wrongEchoAtBlock = 5;
+  TVirtualLogger wrongEcho(wrongEchoConfig);
+  TVirtualLoggerConfig silentConfig;
+  silentConfig.silentFromStart = true;
+  TVirtualLogger silent(silentConfig);
+  TVirtualLoggerConfig powerLossConfig;
+  powerLossConfig.silentFromBlock = 300;  // power lost in the middle of programming
+  TVirtualLogger powerLoss(powerLossConfig);
+  const fs::path log = home / "bench.log";
+
+  const TRunResult run = Run({"--yes", "--max-repeats", "1", "--log", log.string(), healthy.PortPath(),
+                              wrongEcho.PortPath(), silent.PortPath(), powerLoss.PortPath()});
+
+  // The silent logger is the first in the order given that failed.
+  EXPECT_EQ(run.status, 30) << run.err;
+  EXPECT_TRUE(test::FlashHoldsImage(healthy.Flash(), 1));
+  EXPECT_TRUE(test::FlashHoldsImage(wrongEcho.Flash(), 1));
+  EXPECT_EQ(wrongEcho.Counters().programmingStarts, 2) << "one repeat";
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, healthy.PortPath()), 0, "updated"));
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, wrongEcho.PortPath()), 0, "updated"));
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, silent.PortPath()), 30, "not changed"));
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, powerLoss.PortPath()), 30, "in its bootloader, application erased"));
+  EXPECT_NE(run.out.find("2 of 4 loggers updated. Exit status 30: that of " + silent.PortPath()), std::string::npos)
+      << run.out;
+  // Without a terminal, every report line starts with its port.
+  const std::string prefix = "[" + wrongEcho.PortPath() + "] ";
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind(prefix, 0) == 0 && ReportText(line.substr(prefix.size())) == "Aborted because programming error at line 5 !";
+  })) << run.out;
+  // Each process appended its report and its result to the one log.
+  std::ifstream in(log);
+  int results = 0;
+  for (std::string line; std::getline(in, line);) results += line.find("  Result: exit status ") != std::string::npos;
+  EXPECT_EQ(results, 4);
+}
+
+TEST_F(CommandLine, InterruptCancelsTheRunOnEveryPort) {
+  TVirtualLoggerConfig config;
+  config.answerDelay = std::chrono::milliseconds(20);
+  TVirtualLogger first(config);
+  TVirtualLogger second(config);
+  const TRunResult run = Run({"--yes", first.PortPath(), second.PortPath()}, [&](pid_t pid) {
+    ASSERT_TRUE(WaitFor([&] { return first.Counters().dataBlocks >= 10 && second.Counters().dataBlocks >= 10; }));
+    kill(pid, SIGINT);
+  });
+  EXPECT_EQ(run.status, 20) << run.err;
+  for (const TVirtualLogger* logger : {&first, &second}) {
+    EXPECT_TRUE(RowSays(SummaryRow(run.out, logger->PortPath()), 20, "in its bootloader, application erased"));
+    EXPECT_LT(logger->Counters().dataBlocks, 1000);
+  }
+}
+
+TEST_F(CommandLine, LogHoldsEveryInvocationWhole) {
+  const fs::path log = home / "report.log";
+  TVirtualLogger healthy;
+  TVirtualLoggerConfig silentConfig;
+  silentConfig.silentFromStart = true;
+  TVirtualLogger silent(silentConfig);
+  EXPECT_EQ(Run({"--yes", "--log", log.string(), healthy.PortPath()}).status, 0);
+  EXPECT_EQ(Run({"--yes", "--max-repeats", "0", "--log", log.string(), silent.PortPath()}).status, 30);
+  std::vector<std::string> texts;  // after the date, time and port
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t portAt = line.find("  ");
+    ASSERT_NE(portAt, std::string::npos) << line;
+    const std::size_t textAt = line.find("  ", portAt + 2);
+    ASSERT_NE(textAt, std::string::npos) << line;
+    if (line.find("Progress ") == std::string::npos) texts.push_back(line.substr(textAt + 2));
+  }
+  ASSERT_GE(texts.size(), 4U);
+  EXPECT_EQ(texts.front(), "Start at serial port \"" + healthy.PortPath() + "\"");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Result: exit status 0, logger updated"), texts.end());
+  EXPECT_EQ(texts[texts.size() - 3], "Start at serial port \"" + silent.PortPath() + "\"");
+  EXPECT_EQ(texts[texts.size() - 2], "Repeat update because communication error!");
+  EXPECT_EQ(texts.back(), "Result: exit status 30, logger not changed");
+}
+
+TEST_F(CommandLine, LostApplicationStartSaysTheNewFirmwareIsWritten) {
+  TVirtualLoggerConfig config;
+  config.silentFromMessage = sim::TMessageAt{sim::TMessageKind::ApplicationStart, 1};
+  TVirtualLogger logger(config);
+  const TRunResult run = Run({"--yes", "--max-repeats", "0", logger.PortPath()});
+  EXPECT_EQ(run.status, 30);
+  EXPECT_TRUE(test::FlashHoldsImage(logger.Flash(), 1));
+  EXPECT_NE(run.err.find("Logger state: programmed, not confirmed. The new firmware is written"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -101,16 +101,18 @@ TEST_F(UpdateAgainstVirtualLogger, FullUpdateProgramsTheImageAndReportsEveryStep
                                              {ncVectorBlock, 1},
                                              {ncDeviceClass, 0x6617},
                                              {ncComplete, 0}}));
-  // Progress rises from 1 to at most 1602 x 99 / 1603 per cent, each value once,
-  // and all of it comes before the vector block is programmed.
+  // Progress rises from 1 to at most 1602 x 99 / 1603 per cent, each value
+  // once, while the blocks go out; 99 follows only once the vector block's
+  // echo came back.
   const auto progress = ValuesOf(posted, ncProgress);
-  ASSERT_FALSE(progress.empty());
+  ASSERT_GE(progress.size(), 2U);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end()), progress.end());
-  EXPECT_EQ(progress.back(), 1602 * 99 / 1603);
+  EXPECT_EQ(progress[progress.size() - 2], 1602 * 99 / 1603);
   const auto vectorProgrammed = std::find(posted.begin(), posted.end(), TNotification{ncVectorBlock, 1});
-  EXPECT_EQ(std::find_if(vectorProgrammed, posted.end(), [](auto& n) { return n.first == ncProgress; }),
-            posted.end());
+  const auto isProgress = [](auto& n) { return n.first == ncProgress; };
+  EXPECT_EQ(std::count_if(vectorProgrammed, posted.end(), isProgress), 1);
+  EXPECT_EQ(*std::find_if(vectorProgrammed, posted.end(), isProgress), (TNotification{ncProgress, 99}));
   EXPECT_EQ(gSelectedImage, 1);
   {
     std::lock_guard lock(gPauseMutex);
@@ -394,7 +396,12 @@ INSTANTIATE_TEST_SUITE_P(
         TBadBody{"NoEndRecord", {GetImageLine(1, 0), GetImageLine(1, 1)}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
         TBadBody{"OtherRecordsAreNotSentAndTheVectorBlockGoesLast",
                  {":0100000500FA", GetImageLine(1, kVectorBlockLine), ":00000001FF"},
-                 {{ncUpdateBegins, 0}, {ncVectorBlock, 0}, {ncVectorBlock, 1}, {ncDeviceClass, 0x6617}, {ncComplete, 0}}}),
+                 {{ncUpdateBegins, 0},
+                  {ncVectorBlock, 0},
+                  {ncVectorBlock, 1},
+                  {ncProgress, 99},
+                  {ncDeviceClass, 0x6617},
+                  {ncComplete, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

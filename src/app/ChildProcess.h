@@ -34,7 +34,8 @@ class TChildProcess {
   // input, output and error are pipes of this object, and no other child
   // inherits them. It runs in a process group of its own, so that a terminal's
   // Ctrl-C reaches only the parent (POSIX: a new process group; Windows:
-  // CREATE_NEW_PROCESS_GROUP, which turns Ctrl-C off in the child).
+  // CREATE_NEW_PROCESS_GROUP and DETACHED_PROCESS, no console at all, so
+  // that no console event of the parent's reaches it).
   // Throws std::runtime_error with the system's reason when it cannot start.
   TChildProcess(const std::string& program, const std::vector<std::string>& args);
   // Kills the child if it still runs, reaps it and closes the pipes. Never throws.

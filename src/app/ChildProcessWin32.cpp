@@ -214,9 +214,11 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
 
   PROCESS_INFORMATION started;
   ZeroMemory(&started, sizeof started);
+  // No console at all: the parent's console events (Ctrl-Break, closing the
+  // window) reach the parent alone, which passes them on.
   if (!CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, TRUE,
-                      CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                      &started))
+                      CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                      &startup.StartupInfo, &started))
     fail(GetLastError());
   CloseHandle(started.hThread);
 

@@ -16,4 +16,13 @@ bool IsInteractiveInput();
 // Whether standard error is a console that shows the progress bar.
 bool IsInteractiveError();
 
+// Whether standard error is a console that takes cursor movements (escape
+// sequences), for a progress line per port. On Windows this switches the
+// console's sequence processing on.
+bool ErrorTakesCursorMovement();
+
+// Ends the program at once with `status`, from any thread, without waiting
+// for locks that another thread may hold.
+[[noreturn]] void EndAtOnce(int status);
+
 }  // namespace orv

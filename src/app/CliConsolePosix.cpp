@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 
 #include "CliConsole.h"
 #include "CliUpdate.h"
@@ -13,7 +15,7 @@ namespace {
 static_assert(kExitInterruptedTwice == 128 + SIGINT);
 
 void OnInterrupt(int) {
-  if (RequestInterrupt()) _exit(kExitInterruptedTwice);
+  if (RequestInterrupt()) EndAtOnce(kExitInterruptedTwice);
 }
 
 }  // namespace
@@ -29,5 +31,13 @@ void InstallInterruptHandler() {
 bool IsInteractiveInput() { return isatty(STDIN_FILENO) != 0; }
 
 bool IsInteractiveError() { return isatty(STDERR_FILENO) != 0; }
+
+bool ErrorTakesCursorMovement() {
+  const char* term = std::getenv("TERM");
+  return IsInteractiveError() && term != nullptr && std::string_view(term) != "dumb";
+}
+
+// _exit is safe in a signal handler.
+void EndAtOnce(int status) { _exit(status); }
 
 }  // namespace orv

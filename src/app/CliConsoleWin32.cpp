@@ -28,9 +28,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      // TerminateProcess, not exit(): the main thread may hold the runtime's
-      // locks that an orderly exit would wait for.
-      if (RequestInterrupt()) TerminateProcess(GetCurrentProcess(), kExitInterruptedTwice);
+      if (RequestInterrupt()) EndAtOnce(kExitInterruptedTwice);
       return TRUE;
     case CTRL_CLOSE_EVENT:
       // The process ends when this returns, so the run's end is waited for here.
@@ -56,5 +54,18 @@ void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); 
 bool IsInteractiveInput() { return IsConsole(STD_INPUT_HANDLE); }
 
 bool IsInteractiveError() { return IsConsole(STD_ERROR_HANDLE); }
+
+bool ErrorTakesCursorMovement() {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return GetConsoleMode(error, &mode) != 0 && SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+// TerminateProcess, not exit(): the main thread may hold the runtime's locks
+// that an orderly exit would wait for.
+void EndAtOnce(int status) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  for (;;) Sleep(INFINITE);  // TerminateProcess does not return for the calling process
+}
 
 }  // namespace orv

@@ -6,24 +6,33 @@
 namespace orv {
 
 const char* const kCliUsage =
-    R"(Usage: orv7-update [options] [PORT] [cc:- cf:- ci:- cp:- mf:+ mf:- f:+]
+    R"(Usage: orv7-update [options] [PORT...] [cc:- cf:- ci:- cp:- mf:+ mf:- f:+]
 
 Updates the firmware of an Orv7WD data logger connected through a USB serial
 adapter. PORT is the serial port (/dev/ttyUSB0 or ttyUSB0, on Windows COM3,
 or the path that orv7-sim prints); without it the first USB serial adapter is
-used.
+used. Several ports (or --all-ports) update several loggers at the same time,
+each in a process of its own.
 
-Standard output is the report, one time-stamped line per step. Questions and
-message texts go to standard error. Ctrl-C cancels the run at its next
-transfer, as do SIGTERM, Ctrl-Break and closing the console window; a second
-Ctrl-C ends the program at once (exit status 130).
+Standard output is the report, one time-stamped line per step. Questions,
+message texts, the time an update takes and the logger's state at the end go
+to standard error. With several ports, a terminal shows one progress line per
+port; otherwise each report line starts with its port. A summary table follows.
+Ctrl-C cancels the run at its next transfer, as do SIGTERM, Ctrl-Break and
+closing the console window; a second Ctrl-C ends the program at once (exit
+status 130).
 
 Options:
   -y, --yes             answer Yes to the question before an update
       --max-repeats N   repeat a failed run at most N times (default: no limit)
       --images          list the firmware images this program can write
+      --all-ports       update the loggers on every listed USB serial adapter
       --list-ports      list the USB serial adapters
+      --log FILE        append every report line, with date and port, and each
+                        run's outcome to FILE
       --json            one JSON object per notification instead of report lines
+      --stdin-control   a line "cancel" on standard input, or its end, cancels
+                        (used for the runs of several ports)
   -h, --help            show this text
       --version         show the program's version
 Service mode only:
@@ -41,7 +50,9 @@ Every mode:
 Exit status: 0 update completed; 10, 11, 20, 40, 42, 43, 45, 46, 47, 70 the
 error code that ended the run; 30 or 44 when --max-repeats ran out; 1 a
 failure without its own code; 2 a usage error or a refused request; 3 the
-question was not answered Yes.
+question was not answered Yes. With several ports: 0 when every logger was
+updated, otherwise the status of the first port, in the order given, that
+failed.
 )";
 
 namespace {
@@ -77,8 +88,10 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
   TCliOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    bool shared = true;
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw EUsage(arg + " needs a value");
+      options.sharedArgs.push_back(arg);
       return args[++i];
     };
     if (arg == "-h" || arg == "--help") {
@@ -101,19 +114,30 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
       options.images = true;
     } else if (arg == "--list-ports") {
       options.listPorts = true;
+    } else if (arg == "--all-ports") {
+      options.allPorts = true;
+      shared = false;
+    } else if (arg == "--log") {
+      options.logFile = value();
+      if (options.logFile.empty()) throw EUsage("--log needs a file name");
     } else if (arg == "--json") {
       options.json = true;
+      shared = false;
+    } else if (arg == "--stdin-control") {
+      options.stdinControl = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw EUsage("unknown option " + arg);
     } else if (IsOptionWord(arg)) {
       options.optionWords.push_back(arg);
-    } else if (options.portGiven) {
-      throw EUsage("more than one port given: \"" + options.port + "\" and \"" + arg + "\"");
+    } else if (std::find(options.ports.begin(), options.ports.end(), arg) != options.ports.end()) {
+      throw EUsage("port \"" + arg + "\" given twice");
     } else {
-      options.port = arg;
-      options.portGiven = true;
+      options.ports.push_back(arg);
+      shared = false;
     }
+    if (shared) options.sharedArgs.push_back(args[i]);
   }
+  if (options.allPorts && !options.ports.empty()) throw EUsage("--all-ports and a port cannot be used together");
   if (!options.firmwareFile.empty() && !options.fileVersion.empty())
     throw EUsage("--file and --file-version cannot be used together");
   return options;

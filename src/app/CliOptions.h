@@ -8,8 +8,10 @@
 namespace orv {
 
 struct TCliOptions {
-  std::string port;          // as the port box would hold it; empty: the first adapter
-  bool portGiven = false;
+  std::vector<std::string> ports;  // as the port box would hold them; none: the first adapter
+  bool allPorts = false;     // every listed USB serial adapter
+  std::string logFile;       // --log: append the report to this file
+  bool stdinControl = false; // a line "cancel" on standard input, or its end, cancels
   bool yes = false;          // answer every question with Yes
   std::optional<int> maxRepeats;
   std::string firmwareFile;  // --file: update from this firmware file
@@ -21,6 +23,9 @@ struct TCliOptions {
   bool help = false;
   bool version = false;
   std::vector<std::string> optionWords;  // cc:- cf:- ci:- cp:- mf:+ mf:- f:+ as given
+  // The arguments that every port's run shares: all but the ports, --all-ports
+  // and --json, in the order given.
+  std::vector<std::string> sharedArgs;
 };
 
 // A command line that cannot be followed; the message says what is wrong.

@@ -7,7 +7,14 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "LoggerState.h"
 #include "NotifyQueue.h"
+#include "OpenFailure.h"
+#include "ReportLog.h"
+#include "UpdateEstimate.h"
 #include "uCommThread.h"
 #include "uFWVersions.h"
 #include "uNotifyText.h"
@@ -44,55 +51,58 @@ int ExitStatusForError(int error) {
 
 namespace {
 
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (const char ch : text) {
-    switch (ch) {
-      case '"': json += "\\\""; break;
-      case '\\': json += "\\\\"; break;
-      case '\n': json += "\\n"; break;
-      case '\r': json += "\\r"; break;
-      case '\t': json += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(ch) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(ch));
-          json += escaped;
-        } else {
-          json += ch;
-        }
-    }
-  }
-  return json + "\"";
+// Text that is not valid UTF-8 (a port name, a file's header) still gives
+// valid JSON: such bytes become U+FFFD.
+std::string JsonLine(const nlohmann::json& event) {
+  return event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // The desktop program's window, as far as a terminal has one: report, message
-// texts, progress bar.
+// texts, progress bar. Also the report log, the time the update takes and
+// the logger's state at the end.
 class TCliWindow {
  public:
-  TCliWindow(TCliConsole& console, bool json) : FConsole(console), FJson(json) {}
+  TCliWindow(TCliConsole& console, const TCliOptions& options, const std::string& port)
+      : FConsole(console), FJson(options.json), FLogFile(options.logFile), FPort(port) {}
   ~TCliWindow() { ClearBar(); }
+
+  // Standard error for a message of the command line's own, the bar cleared.
+  std::ostream& Error() {
+    ClearBar();
+    return FConsole.err;
+  }
 
   void Report(const std::string& text) {
     ClearBar();
     if (FJson) {
-      FConsole.out << "{\"time\":" << JsonString(TimeStampNow()) << ",\"text\":" << JsonString(text) << "}\n";
+      FConsole.out << JsonLine({{"time", TimeStampNow()}, {"text", text}}) << '\n';
     } else {
       FConsole.out << ReportLineNow(text) << '\n';
     }
     FConsole.out.flush();
+    Log(text);
     DrawBar();
   }
 
   void Show(std::int32_t code, std::int32_t value, const TNotifyReaction& reaction) {
+    FTracker.Observe(code, value);
     ClearBar();
+    if (code == ncUpdateBegins) FEstimate.emplace(gSelectedImage);
     if (FJson) {
-      FConsole.out << "{\"time\":" << JsonString(TimeStampNow()) << ",\"code\":" << code << ",\"value\":" << value
-                   << ",\"text\":" << JsonString(reaction.text) << "}\n";
+      nlohmann::json event{{"time", TimeStampNow()}, {"code", code}, {"value", value}, {"text", reaction.text}};
+      if (code == ncUpdateBegins) event["estimate_ms"] = FEstimate->Total().count();
+      if (code == ncProgress && FEstimate) event["remaining_ms"] = FEstimate->RemainingAt(value).count();
+      FConsole.out << JsonLine(event) << '\n';
     } else if (reaction.toReport) {
       FConsole.out << ReportLineNow(reaction.text) << '\n';
     }
     FConsole.out.flush();
+    if (reaction.toReport) {
+      Log(reaction.text);
+      FOutcome = reaction.text;
+    }
+    if (code == ncUpdateBegins)
+      FConsole.err << "The update takes about " << FormatDuration(FEstimate->Total()) << " at 9600 baud.\n";
     if (reaction.action == TNotifyAction::Progress) FPercent = value;
     if (reaction.action == TNotifyAction::Complete) FPercent = 100;
     if (reaction.toBox) FConsole.err << WithPlainLineBreaks(reaction.text) << std::endl;
@@ -100,7 +110,31 @@ class TCliWindow {
     DrawBar();
   }
 
+  // The end of the last run: the logger's state on standard error, the final
+  // JSON event and the log's closing line.
+  void Finish(int status) {
+    ClearBar();
+    const TLoggerState state = FTracker.State();
+    FConsole.err << LoggerStateAdvice(state) << std::endl;
+    if (FJson) {
+      FConsole.out << JsonLine({{"time", TimeStampNow()},
+                                {"exit_status", status},
+                                {"logger_state", LoggerStateName(state)},
+                                {"outcome", FOutcome}})
+                   << std::endl;
+    }
+    Log("Result: exit status " + std::to_string(status) + ", logger " + LoggerStateSummary(state));
+  }
+
  private:
+  void Log(const std::string& text) {
+    if (FLogFile.empty()) return;
+    const std::string failure = AppendToReportLog(FLogFile, ReportLogLine(FPort, text));
+    if (failure.empty() || FLogFailed) return;
+    FLogFailed = true;  // said once; the run goes on
+    FConsole.err << "orv7-update: cannot write to the log \"" << FLogFile << "\": " << failure << std::endl;
+  }
+
   void DrawBar() {
     if (!FConsole.errIsTerminal || FPercent < 0) return;
     constexpr int kWidth = 40;
@@ -108,6 +142,7 @@ class TCliWindow {
     std::ostringstream bar;
     bar << '[' << std::string(static_cast<std::size_t>(filled), '#')
         << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << std::setw(3) << FPercent << '%';
+    if (FEstimate && FPercent < 100) bar << "  " << FormatDuration(FEstimate->RemainingAt(FPercent)) << " left";
     FBarWidth = bar.str().size();
     FConsole.err << '\r' << bar.str() << std::flush;
   }
@@ -123,25 +158,25 @@ class TCliWindow {
 
   TCliConsole& FConsole;
   bool FJson;
+  std::string FLogFile;
+  std::string FPort;
+  bool FLogFailed = false;
   int FPercent = -1;
   std::size_t FBarWidth = 0;  // 0: no bar on the line
+  TLoggerStateTracker FTracker;
+  std::optional<TUpdateEstimate> FEstimate;  // from the programming start on
+  std::string FOutcome;                      // the last report text
 };
 
-}  // namespace
-
-std::string WithPlainLineBreaks(std::string text) {
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
-  return text;
-}
-
-int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console) {
+// Starts runs on `port`, repeating as the notifications ask, until one ends
+// for good; returns the exit status.
+int RunUntilDone(const TCliOptions& options, const std::string& port, TCliWindow& window) {
   auto queue = std::make_shared<TNotifyQueue>();
-  TCliWindow window(console, options.json);
   int repeats = 0;
   // The report has just said "Repeat ..."; when no repeat is left, say so.
   auto repeatAllowed = [&] {
     if (!options.maxRepeats || repeats < *options.maxRepeats) return true;
-    console.err << "No repeat left (--max-repeats " << *options.maxRepeats << "): the update is not complete.\n";
+    window.Error() << "No repeat left (--max-repeats " << *options.maxRepeats << "): the update is not complete.\n";
     return false;
   };
 
@@ -181,6 +216,24 @@ int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsol
         break;
     }
   }
+}
+
+}  // namespace
+
+std::string WithPlainLineBreaks(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  return text;
+}
+
+int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console) {
+  TCliWindow window(console, options, port);
+  const int status = RunUntilDone(options, port, window);
+  // After the report's own text: why the system refused the port, and what to do.
+  if (status == ecPortNotReady) {
+    if (const auto failure = LastOpenFailure(port)) window.Error() << OpenFailureAdvice(port, *failure) << '\n';
+  }
+  window.Finish(status);
+  return status;
 }
 
 void PrintOverview(std::ostream& out) {

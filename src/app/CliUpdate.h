@@ -20,6 +20,7 @@ struct TCliConsole {
   std::ostream& out;  // the report
   std::ostream& err;  // message texts, questions, the progress bar
   bool errIsTerminal = false;
+  bool errMovesCursor = false;  // the terminal takes cursor movements (a line per port)
 };
 
 // Set by the interrupt handler: the user asked to cancel. Stays set, so that

@@ -1,11 +1,15 @@
 // orv7-update: the firmware update of an Orv7WD logger from the command line.
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliConsole.h"
 #include "CliOptions.h"
 #include "CliUpdate.h"
+#include "ReportLog.h"
+#include "SeveralPorts.h"
 #include "uComPorts.h"
 #include "uCommThread.h"
 #include "uFWVersions.h"
@@ -35,6 +39,21 @@ bool AskOnTerminal(const std::string& question) {
   // A Ctrl-C that did not end the read (Wine's console does not) answers No as well.
   if (gInterrupted) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+}
+
+// The interrupt from the process that started this one: a line "cancel" on
+// standard input, or the input's end (that process is gone). Like Ctrl-C, a
+// second one ends the program at once.
+void WatchControlInput() {
+  std::thread([] {
+    const auto interrupt = [] {
+      if (RequestInterrupt()) EndAtOnce(kExitInterruptedTwice);
+    };
+    std::string line;
+    while (std::getline(std::cin, line))
+      if (line == "cancel") interrupt();
+    interrupt();
+  }).detach();
 }
 
 int Refuse(const std::string& message) {
@@ -124,17 +143,25 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
-  std::string port = options.port;
-  if (!options.portGiven) {
-    std::vector<TSerialPortInfo> ports;
-    ListComPorts(ports);
-    if (ports.empty()) return Refuse("no USB serial adapter found; name the port (see --help)");
-    port = ports.front().name;
+  std::vector<std::string> ports = options.ports;
+  if (ports.empty()) {
+    std::vector<TSerialPortInfo> adapters;
+    ListComPorts(adapters);
+    if (adapters.empty()) return Refuse("no USB serial adapter found; name the port (see --help)");
+    for (const TSerialPortInfo& adapter : adapters) {
+      ports.push_back(adapter.name);
+      if (!options.allPorts) break;
+    }
+  }
+  if (!options.logFile.empty()) {
+    if (const std::string failure = CanAppendToReportLog(options.logFile); !failure.empty())
+      return Refuse("cannot write to the log \"" + options.logFile + "\": " + failure);
   }
 
   // Ctrl-C is the Cancel button from the question on; at the question it
   // answers No.
   InstallInterruptHandler();
+  if (options.stdinControl) WatchControlInput();
 
   // The questions of the Update button; the File button asks nothing.
   if (options.firmwareFile.empty()) {
@@ -145,8 +172,9 @@ int Run(int argc, char** argv) {
   gSelectedImage = -1;
   if (!options.firmwareFile.empty() && !LoadFile(options.firmwareFile, false)) return kExitUsage;
 
-  TCliConsole console{std::cout, std::cerr, IsInteractiveError()};
-  const int status = RunCliUpdate(options, port, console);
+  TCliConsole console{std::cout, std::cerr, IsInteractiveError(), ports.size() > 1 && ErrorTakesCursorMovement()};
+  if (ports.size() > 1) return RunOnSeveralPorts(options, ports, console);
+  const int status = RunCliUpdate(options, ports.front(), console);
   TCommThread::EndAllWorkers();
   return status;
 }

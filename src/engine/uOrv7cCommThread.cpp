@@ -175,6 +175,9 @@ void TOrv7cCommThread::ProgramSelectedImage() {
     Post(ncVectorBlock, 1);
     ProgramBlock(vectorLine, last);
   }
+  // The loop stays below 99 %: 99 % tells that every block, the vector block
+  // last, is written and its echo checked.
+  SetProgress(last, last);
 }
 
 void TOrv7cCommThread::StartApplicationAndCheckClass() {

@@ -116,7 +116,7 @@ std::string FormatReportLine(const std::tm& localTime, const std::string& text) 
   return FormatTimeStamp(localTime) + " -> " + text;
 }
 
-std::string TimeStampNow() {
+std::tm LocalTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
 #ifdef _WIN32
@@ -124,8 +124,10 @@ std::string TimeStampNow() {
 #else
   localtime_r(&now, &local);
 #endif
-  return FormatTimeStamp(local);
+  return local;
 }
+
+std::string TimeStampNow() { return FormatTimeStamp(LocalTimeNow()); }
 
 std::string ReportLineNow(const std::string& text) { return TimeStampNow() + " -> " + text; }
 

@@ -37,6 +37,9 @@ TNotifyReaction DescribeNotification(std::int32_t code, std::int32_t value, cons
 // The text of the report line of a run's start.
 std::string StartText(const std::string& portText);
 
+// The local time now.
+std::tm LocalTimeNow();
+
 // The local time as "hh-nn-ss".
 std::string FormatTimeStamp(const std::tm& localTime);
 std::string TimeStampNow();

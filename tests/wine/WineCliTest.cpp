@@ -127,5 +127,22 @@ TEST_F(WindowsCommandLine, SilentLoggerEndsWithThirtyWhenTheRepeatsRunOut) {
   EXPECT_EQ(Texts(run), (std::vector<std::string>{StartText(), repeat, StartText(), repeat}));
 }
 
+// One process per port under Windows too: two loggers at once, one healthy,
+// one silent; the summary gives each its row and the silent one's status.
+TEST_F(WindowsCommandLine, SeveralLoggersAtOnceGetAProcessAndARowEach) {
+  TVirtualLogger healthy;
+  TVirtualLoggerConfig silentConfig;
+  silentConfig.silentFromStart = true;
+  TVirtualLogger silent(silentConfig);
+  const test::TWineComPort healthyPort(prefix, healthy.PortPath());
+  const test::TWineComPort silentPort(prefix, silent.PortPath());
+  const TRunResult run = Wine({exe, "--yes", "--max-repeats", "0", healthyPort.Name(), silentPort.Name()});
+  EXPECT_EQ(run.status, 30) << run.out << run.err;
+  EXPECT_TRUE(test::FlashHoldsImage(healthy.Flash(), 1));
+  EXPECT_NE(run.out.find("[" + healthyPort.Name() + "] "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("1 of 2 loggers updated. Exit status 30: that of " + silentPort.Name()), std::string::npos)
+      << run.out;
+}
+
 }  // namespace
 }  // namespace orv

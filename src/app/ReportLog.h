@@ -1,0 +1,23 @@
+#pragma once
+// The report log of --log FILE: every report line of every run, appended to
+// a text file that is never truncated. Several processes may append to one
+// file at the same time (several loggers of one invocation, or two
+// invocations): each line is written whole, under a lock on the file. One
+// file per operating system (ReportLogPosix.cpp, ReportLogWin32.cpp).
+#include <string>
+
+namespace orv {
+
+// Appends `text` and a line end to the file at `path`, creating the file when
+// it does not exist. Returns an empty string, or the operating system's reason
+// why it could not.
+std::string AppendToReportLog(const std::string& path, const std::string& text);
+
+// Whether the file at `path` can be appended to; creates it when it does not
+// exist. Returns an empty string, or the operating system's reason.
+std::string CanAppendToReportLog(const std::string& path);
+
+// A log line: the local date and time, the port, then the text.
+std::string ReportLogLine(const std::string& port, const std::string& text);
+
+}  // namespace orv

@@ -1,0 +1,67 @@
+// The logger's state after the notifications of one or more runs.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "BootloaderProtocol.h"
+#include "LoggerState.h"
+#include "uCommNotify.h"
+#include "uOrv7cCommThread.h"
+
+namespace orv {
+namespace {
+
+using TSeen = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+struct TStateCase {
+  const char* name;
+  TSeen seen;
+  TLoggerState state;
+};
+
+class LoggerState : public ::testing::TestWithParam<TStateCase> {};
+
+TEST_P(LoggerState, FollowsHowFarTheRunsGot) {
+  TLoggerStateTracker tracker;
+  for (const auto& [code, value] : GetParam().seen) tracker.Observe(code, value);
+  EXPECT_EQ(LoggerStateName(tracker.State()), std::string(LoggerStateName(GetParam().state)));
+}
+
+constexpr std::pair<std::int32_t, std::int32_t> kApplication{ncDeviceClass, kClassOrv7WD};
+constexpr std::pair<std::int32_t, std::int32_t> kBootloader{ncDeviceClass, kClassBootloaderBl3};
+constexpr std::pair<std::int32_t, std::int32_t> kBegins{ncUpdateBegins, 0};
+constexpr std::pair<std::int32_t, std::int32_t> kAllBlocks{ncProgress, 99};
+
+INSTANTIATE_TEST_SUITE_P(
+    Notifications, LoggerState,
+    ::testing::Values(
+        TStateCase{"NothingSeen", {}, TLoggerState::NotChanged},
+        TStateCase{"NoAnswer", {{ncRepeat, 0}}, TLoggerState::NotChanged},
+        TStateCase{"WrongModel", {kApplication, {ncFailed, ecNotAccepted}}, TLoggerState::NotChanged},
+        TStateCase{"InfoOnly", {kBootloader, {ncUpdateClass, kClassOrv7WD}, {ncFailed, ecInfoOnly}},
+                   TLoggerState::NotChanged},
+        TStateCase{"NoImage", {kBootloader, {ncCheckImage, 1}, {ncFailed, ecNoImage}}, TLoggerState::NotChanged},
+        TStateCase{"ProgrammingBegun", {kBootloader, kBegins}, TLoggerState::InBootloader},
+        TStateCase{"WrongEcho", {kBegins, {ncProgress, 40}, {ncEchoMismatch, 700}}, TLoggerState::InBootloader},
+        TStateCase{"VectorBlockSentNoEcho", {kBegins, {ncProgress, 98}, {ncVectorBlock, 1}, {ncRepeat, 0}},
+                   TLoggerState::InBootloader},
+        TStateCase{"VectorBlockEchoed", {kBegins, {ncVectorBlock, 1}, kAllBlocks, {ncRepeat, 0}},
+                   TLoggerState::ProgrammedNotConfirmed},
+        TStateCase{"ApplicationStartLost", {kBootloader, kBegins, kAllBlocks, kBootloader, {ncFailed, ecWrongClass}},
+                   TLoggerState::ProgrammedNotConfirmed},
+        TStateCase{"OtherClassAfterRestart", {kBegins, kAllBlocks, {ncDeviceClass, 0x1234}, {ncFailed, ecWrongClass}},
+                   TLoggerState::UpdatedOtherClass},
+        TStateCase{"Completed", {kBegins, kAllBlocks, kApplication, {ncComplete, 0}}, TLoggerState::Updated},
+        // A repeat that fails before its programming start leaves what the run
+        // before it left; one that starts programming erases again.
+        TStateCase{"RepeatFailsEarly", {kBegins, kAllBlocks, {ncRepeat, 0}, kApplication, {ncFailed, ecNotAccepted}},
+                   TLoggerState::ProgrammedNotConfirmed},
+        TStateCase{"RepeatBeginsAgain", {kBegins, kAllBlocks, {ncRepeat, 0}, kBootloader, kBegins, {ncRepeat, 0}},
+                   TLoggerState::InBootloader},
+        TStateCase{"CancelledWhileProgramming", {kBegins, {ncProgress, 12}, {ncFailed, ecCancelled}},
+                   TLoggerState::InBootloader}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orv

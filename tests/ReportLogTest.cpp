@@ -1,0 +1,87 @@
+// The report log: appended to, never truncated, whole lines when several
+// writers append at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ReportLog.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FileLines(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class ReportLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("orv7-log-test-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  fs::path folder;
+};
+
+TEST_F(ReportLog, AppendsToWhatTheFileHeld) {
+  const fs::path log = folder / "report.log";
+  std::ofstream(log) << "earlier line\n";
+  ASSERT_EQ(CanAppendToReportLog(log.string()), "");
+  ASSERT_EQ(AppendToReportLog(log.string(), "first"), "");
+  ASSERT_EQ(AppendToReportLog(log.string(), "second"), "");
+  EXPECT_EQ(FileLines(log), (std::vector<std::string>{"earlier line", "first", "second"}));
+}
+
+TEST_F(ReportLog, FileThatCannotBeWrittenGivesTheReason) {
+  const fs::path log = folder / "no-such-folder" / "report.log";
+  EXPECT_NE(CanAppendToReportLog(log.string()), "");
+  EXPECT_NE(AppendToReportLog(log.string(), "line"), "");
+}
+
+TEST_F(ReportLog, WritersAtTheSameTimeLeaveEveryLineWhole) {
+  const fs::path log = folder / "report.log";
+  constexpr int kWriters = 4;
+  constexpr int kLines = 200;
+  std::vector<std::thread> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    writers.emplace_back([&, writer] {
+      // Long lines, so that a torn write would show.
+      const std::string body(300, static_cast<char>('a' + writer));
+      for (int line = 0; line < kLines; ++line) AppendToReportLog(log.string(), body + std::to_string(line));
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  std::map<char, int> linesOf;
+  for (const std::string& line : FileLines(log)) {
+    ASSERT_GE(line.size(), 301U) << line;
+    EXPECT_EQ(line.find_first_not_of(line[0]), 300U) << line;
+    ++linesOf[line[0]];
+  }
+  for (int writer = 0; writer < kWriters; ++writer) EXPECT_EQ(linesOf[static_cast<char>('a' + writer)], kLines);
+}
+
+TEST(ReportLogLine, HoldsDateTimePortAndText) {
+  const std::string line = ReportLogLine("/dev/ttyUSB0", "Start");
+  // "yyyy-mm-dd hh:mm:ss  port  text"
+  ASSERT_EQ(line.size(), 19U + 2 + 12 + 2 + 5) << line;
+  EXPECT_EQ(line[4], '-');
+  EXPECT_EQ(line[13], ':');
+  EXPECT_EQ(line.substr(19), "  /dev/ttyUSB0  Start");
+}
+
+}  // namespace
+}  // namespace orv
