@@ -126,6 +126,17 @@ TEST(OpenFailure, DeviceClosedToTheUserIsPermissionDeniedWithTheGroupToJoin) {
   const TOpenFailure failure = FailureOfOpen(peer.PortPath());
   EXPECT_EQ(failure.kind, TKind::PermissionDenied);
   EXPECT_EQ(failure.group, owner->gr_name);
+  // The port list finds the same without opening the port.
+  const auto denied = PortAccessDenied(peer.PortPath());
+  ASSERT_TRUE(denied);
+  EXPECT_EQ(denied->kind, TKind::PermissionDenied);
+  EXPECT_EQ(denied->group, owner->gr_name);
+}
+
+TEST(OpenFailure, PortTheUserMayOpenIsNotDenied) {
+  test::TPortPeer peer;
+  EXPECT_EQ(PortAccessDenied(peer.PortPath()), std::nullopt);
+  EXPECT_EQ(PortAccessDenied("/dev/orv-no-such-port"), std::nullopt) << "missing is not denied";
 }
 
 TEST(OpenFailure, FileClosedToEveryoneIsPermissionDeniedWithNoGroup) {

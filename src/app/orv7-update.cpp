@@ -8,6 +8,7 @@
 #include "CliConsole.h"
 #include "CliOptions.h"
 #include "CliUpdate.h"
+#include "OpenFailure.h"
 #include "ReportLog.h"
 #include "SeveralPorts.h"
 #include "uComPorts.h"
@@ -98,6 +99,9 @@ int ListPorts() {
     if (!port.description.empty()) std::cout << "  " << port.description;
     std::cout << '\n';
   }
+  // A listed port that this user may not open: why, and how to get the right.
+  for (const TSerialPortInfo& port : ports)
+    if (const auto denied = PortAccessDenied(port.name)) std::cerr << OpenFailureAdvice(port.name, *denied) << '\n';
   return 0;
 }
 

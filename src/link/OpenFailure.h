@@ -39,6 +39,12 @@ struct TOpenFailure {
 // it succeeded or there was none. Any thread may ask.
 std::optional<TOpenFailure> LastOpenFailure(const std::string& portName);
 
+// Whether this process lacks the right to open the port, found without
+// opening it (a port list must not toggle a real adapter's modem lines): the
+// PermissionDenied failure that an open would meet, with the group to join.
+// Nothing on Windows, which has no such rights on COM ports.
+std::optional<TOpenFailure> PortAccessDenied(const std::string& portName);
+
 // What the user reads: "<port>: <system text>", what that means, and on a
 // second line what to do where there is something to do. No line end at the end.
 std::string OpenFailureAdvice(const std::string& portName, const TOpenFailure& failure);

@@ -209,6 +209,11 @@ TOpenFailure DescribeOpenFailure(const std::string& portName, long systemError) 
   return failure;
 }
 
+std::optional<TOpenFailure> PortAccessDenied(const std::string& portName) {
+  if (access(DevicePath(portName).c_str(), R_OK | W_OK) == 0 || errno != EACCES) return std::nullopt;
+  return DescribeOpenFailure(portName, EACCES);
+}
+
 TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate) {
   const std::string path = DevicePath(portName);
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

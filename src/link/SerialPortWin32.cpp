@@ -98,6 +98,8 @@ TOpenFailure::TKind OpenFailureKind(long systemError) {
   }
 }
 
+std::optional<TOpenFailure> PortAccessDenied(const std::string&) { return std::nullopt; }
+
 TOpenFailure DescribeOpenFailure(const std::string&, long systemError) {
   TOpenFailure failure;
   failure.kind = OpenFailureKind(systemError);

@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+
+extern char** environ;
 
 namespace orv::test {
 namespace {
@@ -17,12 +20,41 @@ std::string ReadWhole(const std::filesystem::path& path) {
   return text.str();
 }
 
+// The environment of the program: ours, with `environment` set on top.
+std::vector<std::string> MergedEnvironment(const TEnvironment& environment) {
+  std::vector<std::string> merged;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    const bool overridden = std::any_of(environment.begin(), environment.end(),
+                                        [&](const auto& setting) { return setting.first == name; });
+    if (!overridden) merged.push_back(text);
+  }
+  for (const auto& [name, value] : environment) merged.push_back(name + "=" + value);
+  return merged;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 }  // namespace
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& environment,
                       const std::filesystem::path& folder, const std::function<void(pid_t)>& whileRunning) {
-  const std::filesystem::path outPath = folder / "out.txt";
-  const std::filesystem::path errPath = folder / "err.txt";
+  const std::string outPath = (folder / "out.txt").string();
+  const std::string errPath = (folder / "err.txt").string();
+  // Everything the child needs is made before the fork: the tests have
+  // threads (a virtual logger's), and a child of a threaded process may only
+  // make async-signal-safe calls until it executes the program (an allocation
+  // could wait forever for a lock that another thread held at the fork).
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = MergedEnvironment(environment);
+  const std::vector<char*> argPointers = Pointers(args);
+  const std::vector<char*> envPointers = Pointers(env);
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
@@ -31,11 +63,7 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& 
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
+    execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }
   if (whileRunning) whileRunning(pid);
