@@ -457,5 +457,38 @@ TEST_F(CommandLine, LostApplicationStartSaysTheNewFirmwareIsWritten) {
       << run.err;
 }
 
+// The process ids of `parent`'s children.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task")) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child = 0; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+TEST_F(CommandLine, CrashOnOnePortLeavesTheOthersRunning) {
+  TVirtualLoggerConfig slow;
+  slow.answerDelay = std::chrono::milliseconds(5);
+  TVirtualLogger crashing(slow);
+  TVirtualLogger healthy(slow);
+  const TRunResult run = Run({"--yes", crashing.PortPath(), healthy.PortPath()}, [&](pid_t pid) {
+    ASSERT_TRUE(WaitFor([&] { return crashing.Counters().dataBlocks >= 10 && ChildrenOf(pid).size() == 2; }));
+    // The process whose last argument is the first logger's port.
+    for (const pid_t child : ChildrenOf(pid)) {
+      std::ifstream commandLine("/proc/" + std::to_string(child) + "/cmdline");
+      std::string argument, last;
+      while (std::getline(commandLine, argument, '\0')) last = argument;
+      if (last == crashing.PortPath()) kill(child, SIGKILL);
+    }
+  });
+  EXPECT_EQ(run.status, 128 + SIGKILL) << run.out << run.err;
+  EXPECT_TRUE(test::FlashHoldsImage(healthy.Flash(), 1));
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, healthy.PortPath()), 0, "updated"));
+  const std::string crashed = SummaryRow(run.out, crashing.PortPath());
+  EXPECT_TRUE(RowSays(crashed, 128 + SIGKILL, "in its bootloader, application erased"));
+  EXPECT_NE(crashed.find("ended without a result"), std::string::npos) << crashed;
+}
+
 }  // namespace
 }  // namespace orv

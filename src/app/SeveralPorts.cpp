@@ -97,8 +97,9 @@ class TSeveralPorts {
     Flush();
     lock.unlock();
     for (auto& run : FRuns) {
-      run->outputReader.join();
-      run->errorReader.join();
+      // A process that could not be started has no readers.
+      if (run->outputReader.joinable()) run->outputReader.join();
+      if (run->errorReader.joinable()) run->errorReader.join();
     }
     return Summarize();
   }
