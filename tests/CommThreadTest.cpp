@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 
@@ -275,6 +276,24 @@ TPosts RunWorker(const std::string& port, std::int32_t cmd, TProbeWorker::TWork 
   // Nothing may follow the outcome.
   EXPECT_EQ(target->Posted(), posted);
   return posted;
+}
+
+// The creator's handle says that the run goes on until the worker's thread
+// has ended, and may be asked after the worker has deleted itself.
+TEST(Worker, RunHandleTellsWhetherTheRunGoesOn) {
+  EXPECT_FALSE(TRunHandle().Running());
+  TPortPeer peer;
+  peer.Play({});
+  auto target = std::make_shared<TRecordingTarget>();
+  std::promise<void> finish;
+  std::shared_future<void> finished = finish.get_future().share();
+  const TRunHandle run =
+      (new TProbeWorker(target, 0, peer.PortPath(), [finished](TProbeWorker&) { finished.wait(); }))->Start();
+  EXPECT_TRUE(run.Running());
+  finish.set_value();
+  EXPECT_EQ(target->WaitForOutcome(), (TPosts{{ncComplete, 0}}));
+  ASSERT_TRUE(WorkersEnded());
+  EXPECT_FALSE(run.Running());
 }
 
 TEST(Worker, PortThatCannotBeOpenedPostsOnlyErrorTen) {

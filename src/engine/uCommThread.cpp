@@ -59,22 +59,24 @@ class TPortGuard {
 TCommThread::TCommThread(TNotifyTargetPtr hWindow, std::int32_t cmd, std::string sPort)
     : FCmd(cmd), FhWindow(std::move(hWindow)), FsPort(std::move(sPort)) {}
 
-void TCommThread::Start() {
+TRunHandle TCommThread::Start() {
   auto& registry = Registry();
   {
     std::lock_guard lock(registry.mutex);
     ++registry.running;
   }
-  auto body = [this] {
-    Execute();
-    delete this;
-    auto& reg = Registry();
-    std::lock_guard lock(reg.mutex);
-    --reg.running;
-    reg.changed.notify_all();
-  };
   try {
-    std::thread(body).detach();
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    std::thread([this, running] {
+      Execute();
+      delete this;
+      *running = false;
+      auto& reg = Registry();
+      std::lock_guard lock(reg.mutex);
+      --reg.running;
+      reg.changed.notify_all();
+    }).detach();
+    return TRunHandle(std::move(running));
   } catch (...) {
     {
       std::lock_guard lock(registry.mutex);

@@ -2,7 +2,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "SerialPort.h"
 #include "uCommNotify.h"
@@ -12,6 +14,22 @@ namespace orv {
 // The cancel request: set by the user interface, read by the link before every
 // transfer attempt. A worker never writes it.
 extern std::atomic<bool> gCancel;
+
+// What the creator of a run keeps of it: whether the run's thread is still
+// going on. It holds nothing of the worker, which deletes itself when its run
+// ends, so it stays valid for as long as anyone keeps it. A default handle
+// stands for no run.
+class TRunHandle {
+ public:
+  TRunHandle() = default;
+  explicit TRunHandle(std::shared_ptr<const std::atomic<bool>> running) : FRunning(std::move(running)) {}
+
+  // True until the worker's thread body has ended, the worker deleted.
+  bool Running() const { return FRunning && FRunning->load(); }
+
+ private:
+  std::shared_ptr<const std::atomic<bool>> FRunning;
+};
 
 // The worker of one update run. It owns the serial port for the run, wakes the
 // logger with two blank frames, calls DoCommand, and turns the outcome into
@@ -25,8 +43,9 @@ class TCommThread {
   virtual ~TCommThread() = default;
 
   // Runs the thread body on its own thread. Called once, by the creator, after
-  // construction has completed.
-  void Start();
+  // construction has completed; from then on the worker belongs to its thread
+  // and the handle is all that the creator keeps.
+  TRunHandle Start();
 
   // For program exit: sets the cancel request, cuts every pause short and
   // blocks until no worker is left. A run ends at its next transfer attempt,
@@ -96,15 +115,14 @@ class TCommThread {
   bool WithRetries(TAttempt attempt);
 };
 
-// Creates a worker and starts it. The result tells only that a run is going
-// on: the worker deletes itself when it ends, so it is never dereferenced.
-using TCommThreadClass = TCommThread* (*)(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort);
+// Creates a worker and starts it. The result tells whether its run is still
+// going on, nothing more: no pointer to the worker leaves this function.
+using TCommThreadClass = TRunHandle (*)(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort);
 
 template <class TWorker>
-TCommThread* CreateCommThread(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
+TRunHandle CreateCommThread(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
   auto* worker = new TWorker(std::move(hWindow), cmd, sPort);
-  worker->Start();
-  return worker;
+  return worker->Start();
 }
 
 // The worker class through which the user interface creates workers; set at

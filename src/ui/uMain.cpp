@@ -308,12 +308,15 @@ void TfrmMain::StartUpdate(std::int32_t cmd) {
   ProgressBar1->setValue(0);
   SetBusy(true);
   gCancel = false;
-  FCommThread = gCommThreadClass(FTarget, cmd, FPort.toStdString());
+  // The window needs no more of the run than whether it goes on, which its
+  // notifications tell; the handle is not kept.
+  gCommThreadClass(FTarget, cmd, FPort.toStdString());
+  FRunning = true;
 }
 
 void TfrmMain::UpdateFinished() {
   SetBusy(false);
-  FCommThread = nullptr;
+  FRunning = false;
   SetApplicationTitle(QString::fromLatin1(kMainTitle));
 }
 

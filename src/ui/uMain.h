@@ -25,7 +25,6 @@ class QTimer;
 
 namespace orv {
 
-class TCommThread;
 class TDialogs;
 class TElidedLabel;
 class TGuiNotifyTarget;
@@ -73,8 +72,9 @@ class TfrmMain final : public QMainWindow {
   // What the desktop shows for the program on its task bar, the main window's
   // title: the idle title, or the progress during a run.
   QString ApplicationTitle() const { return windowTitle(); }
-  // Whether a run is going on.
-  bool Running() const { return FCommThread != nullptr; }
+  // Whether a run is going on: from its start until the window has handled
+  // its outcome.
+  bool Running() const { return FRunning; }
 
  protected:
   bool event(QEvent* e) override;
@@ -117,7 +117,7 @@ class TfrmMain final : public QMainWindow {
   QPointer<TfrmProtocol> FProtocol;
 
   QString FPort;
-  TCommThread* FCommThread = nullptr;  // never dereferenced: the worker deletes itself
+  bool FRunning = false;
   int FHeld = 0;
   bool FWaitCursor = false;
   bool FShownBefore = false;

@@ -43,24 +43,11 @@ void TScriptedDialogs::ExecModal(QDialog&) { ++modalWindows; }
 
 std::vector<TStartedRun> gStartedRuns;
 
-namespace {
-
-// Stands for a running worker: the window keeps its address only to know that
-// a run is going on and never calls it.
-class TNeverStarted final : public TCommThread {
- public:
-  TNeverStarted() : TCommThread(nullptr, 0, "") {}
-
- protected:
-  void DoCommand() override {}
-};
-
-}  // namespace
-
-TCommThread* RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
-  static TNeverStarted worker;
+TRunHandle RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
   gStartedRuns.push_back({cmd, sPort, std::move(hWindow)});
-  return &worker;
+  // A run that goes on for as long as the test's notifications say.
+  static const auto running = std::make_shared<const std::atomic<bool>>(true);
+  return TRunHandle(running);
 }
 
 void GuiTest::SetUp() {

@@ -17,6 +17,7 @@
 
 #include "uComPorts.h"
 #include "uCommNotify.h"
+#include "uCommThread.h"
 #include "uDialogs.h"
 #include "uMain.h"
 
@@ -55,7 +56,7 @@ struct TStartedRun {
 
 // gCommThreadClass for tests that drive the notifications themselves: it
 // records the start and starts nothing.
-TCommThread* RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort);
+TRunHandle RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort);
 extern std::vector<TStartedRun> gStartedRuns;
 
 class GuiTest : public ::testing::Test {
