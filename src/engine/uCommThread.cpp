@@ -13,6 +13,7 @@
 #include "HexRecord.h"
 #include "UpdateTiming.h"
 #include "uExceptions1V0.h"
+#include "uStopSignal.h"
 
 namespace orv {
 
@@ -25,17 +26,43 @@ constexpr int kAttempts = 5;
 constexpr std::uint32_t kRetryPauseMs = 100;
 constexpr std::uint32_t kWakeUpPauseMs = 100;
 
-// Bookkeeping of running workers, so that a program can end cleanly during a run.
-struct TWorkerRegistry {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int running = 0;
-  bool ending = false;
+// The running workers, counted so that a program can wait for them before it
+// ends.
+class TWorkerRegistry {
+ public:
+  void Add() {
+    std::lock_guard lock(FMutex);
+    ++FRunning;
+  }
+  void Remove() {
+    std::lock_guard lock(FMutex);
+    --FRunning;
+    FChanged.notify_all();
+  }
+  bool Any() const {
+    std::lock_guard lock(FMutex);
+    return FRunning > 0;
+  }
+  void WaitUntilNone() {
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] { return FRunning == 0; });
+  }
+
+ private:
+  mutable std::mutex FMutex;
+  std::condition_variable FChanged;
+  int FRunning = 0;
 };
 
 TWorkerRegistry& Registry() {
   static TWorkerRegistry registry;
   return registry;
+}
+
+// Raised while EndAllWorkers waits for the workers: every pause ends at once.
+TStopSignal& Ending() {
+  static TStopSignal ending;
+  return ending;
 }
 
 // Closes the port however the run ends, before the outcome is posted, so that
@@ -60,28 +87,18 @@ TCommThread::TCommThread(TNotifyTargetPtr hWindow, std::int32_t cmd, std::string
     : FCmd(cmd), FhWindow(std::move(hWindow)), FsPort(std::move(sPort)) {}
 
 TRunHandle TCommThread::Start() {
-  auto& registry = Registry();
-  {
-    std::lock_guard lock(registry.mutex);
-    ++registry.running;
-  }
+  Registry().Add();
   try {
     auto running = std::make_shared<std::atomic<bool>>(true);
     std::thread([this, running] {
       Execute();
       delete this;
       *running = false;
-      auto& reg = Registry();
-      std::lock_guard lock(reg.mutex);
-      --reg.running;
-      reg.changed.notify_all();
+      Registry().Remove();
     }).detach();
     return TRunHandle(std::move(running));
   } catch (...) {
-    {
-      std::lock_guard lock(registry.mutex);
-      --registry.running;
-    }
+    Registry().Remove();
     delete this;
     throw;
   }
@@ -89,25 +106,14 @@ TRunHandle TCommThread::Start() {
 
 void TCommThread::EndAllWorkers() {
   gCancel = true;
-  auto& registry = Registry();
-  std::unique_lock lock(registry.mutex);
-  registry.ending = true;
-  registry.changed.notify_all();
-  registry.changed.wait(lock, [&] { return registry.running == 0; });
-  registry.ending = false;
+  Ending().Raise();
+  Registry().WaitUntilNone();
+  Ending().Clear();
 }
 
-bool TCommThread::AnyWorkerRunning() {
-  auto& registry = Registry();
-  std::lock_guard lock(registry.mutex);
-  return registry.running > 0;
-}
+bool TCommThread::AnyWorkerRunning() { return Registry().Any(); }
 
-void TCommThread::Pause(std::uint32_t ms) {
-  auto& registry = Registry();
-  std::unique_lock lock(registry.mutex);
-  registry.changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return registry.ending; });
-}
+void TCommThread::Pause(std::uint32_t ms) { Ending().WaitFor(std::chrono::milliseconds(ms)); }
 
 // Posting is fire and forget: whether a notification arrived is never checked,
 // and a target that fails loses that notification, nothing more. Above all its

@@ -48,8 +48,9 @@ class TCommThread {
   TRunHandle Start();
 
   // For program exit: sets the cancel request, cuts every pause short and
-  // blocks until no worker is left. A run ends at its next transfer attempt,
-  // so this takes at most one read time-out.
+  // blocks until no worker is left; then pauses last their full time again.
+  // A run ends at its next transfer attempt, so this takes at most one read
+  // time-out.
   static void EndAllWorkers();
 
   // Whether any worker's thread is still running.
@@ -62,8 +63,8 @@ class TCommThread {
   // failures by raising EOrv, progress by SetProgress and notifications.
   virtual void DoCommand() = 0;
 
-  // Waits `ms` milliseconds. Tests replace it to assert pauses without
-  // waiting for them.
+  // Waits `ms` milliseconds, less when EndAllWorkers cuts it short. Tests
+  // replace it to assert pauses without waiting for them.
   virtual void Pause(std::uint32_t ms);
 
   void Post(std::int32_t code, std::int32_t value);
