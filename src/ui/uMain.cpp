@@ -24,7 +24,6 @@
 #include "uDialogs.h"
 #include "uElidedLabel.h"
 #include "uFWVersions.h"
-#include "uFrameWatch.h"
 #include "uGuiNotify.h"
 #include "uInfo.h"
 #include "uNotifyText.h"
@@ -32,6 +31,7 @@
 #include "uParams.h"
 #include "uPortWatcher.h"
 #include "uProtocol.h"
+#include "uReportDock.h"
 #include "uServiceMode.h"
 #include "uStartOptions.h"
 
@@ -203,13 +203,9 @@ void TfrmMain::FillPorts() {
 void TfrmMain::AttachWindows(TfrmInfo& frmInfo, TfrmProtocol& frmProtocol) {
   FInfo = &frmInfo;
   FProtocol = &frmProtocol;
-  // A frame that the window manager adds late changes the main window's outer
-  // height without a move, and the report window's place, which is its
-  // frame's: either way it goes below the main window as the frames are now.
-  // The user's moves of the report window change neither.
-  const auto dock = [this, &frmProtocol] { frmProtocol.DockBelow(*this); };
-  connect(new TFrameWatch(*this), &TFrameWatch::FrameChanged, &frmProtocol, dock);
-  connect(new TFrameWatch(frmProtocol), &TFrameWatch::MarginsChanged, &frmProtocol, dock);
+  // The report window follows this window's moves (moveEvent) and, where the
+  // window manager frames windows late, their frames.
+  DockAsFramesArrive(*this, frmProtocol);
 }
 
 void TfrmMain::SetBusy(bool busy) {
