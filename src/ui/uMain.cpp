@@ -51,21 +51,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRe
 
 }  // namespace
 
-template <class TShow>
-auto TfrmMain::Held(TShow show) {
-  struct TRelease {
-    TfrmMain& window;
-    ~TRelease() {
-      // Whatever arrived meanwhile is handled from the event loop, not from
-      // inside the caller of the dialog.
-      if (--window.FHeld == 0) QCoreApplication::postEvent(&window, new QEvent(kCmCommNotify));
-    }
-  };
-  ++FHeld;
-  TRelease release{*this};
-  return show();
-}
-
 TfrmMain::TfrmMain(TDialogs& dialogs, TListComPorts listComPorts)
     : FDialogs(dialogs), FListComPorts(std::move(listComPorts)), FTarget(std::make_shared<TGuiNotifyTarget>(this)) {
   setObjectName(QStringLiteral("frmMain"));
@@ -254,14 +239,21 @@ void TfrmMain::AddToReport(const QString& text) {
 }
 
 void TfrmMain::ShowMessageText(const QString& text) {
-  Held([&] { FDialogs.ShowMessage(this, text); });
+  const auto hold = HoldNotifications();
+  FDialogs.ShowMessage(this, text);
+}
+
+bool TfrmMain::Ask(const QString& question) {
+  const auto hold = HoldNotifications();
+  return FDialogs.Confirm(this, question);
 }
 
 QString TfrmMain::ChooseFile() {
   // The dialog starts in the folder of the program's own file. Given the file
   // itself it would preselect it, and Enter would read the program as
   // firmware.
-  return Held([&] { return FDialogs.GetOpenFileName(this, QCoreApplication::applicationDirPath()); });
+  const auto hold = HoldNotifications();
+  return FDialogs.GetOpenFileName(this, QCoreApplication::applicationDirPath());
 }
 
 bool TfrmMain::ReadFirmwareFile(const QString& fileName, void (*read)(const std::string&)) {
@@ -281,7 +273,8 @@ void TfrmMain::RefuseFirmwareFile(const QString& fileName, const QString& reason
   // happened now, not what an earlier run left there.
   SetStatus(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
   ProgressBar1->setValue(0);
-  Held([&] { FDialogs.ShowError(this, text); });
+  const auto hold = HoldNotifications();
+  FDialogs.ShowError(this, text);
 }
 
 bool TfrmMain::PrepareImage(const QString& fileName) {
@@ -357,7 +350,7 @@ void TfrmMain::RestartAfterPause(std::int32_t cmd) {
 }
 
 void TfrmMain::HandleQueuedNotifications() {
-  while (FHeld == 0) {
+  while (!FHold.Holding()) {
     const auto notification = FTarget->Take();
     if (!notification) return;
     WMCommNotify(notification->first, notification->second);
@@ -383,7 +376,7 @@ bool TfrmMain::event(QEvent* e) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
-  if (Running() && !Held([&] { return FDialogs.Confirm(this, QString::fromLatin1(kCloseQuestion)); })) {
+  if (Running() && !Ask(QString::fromLatin1(kCloseQuestion))) {
     e->ignore();
     return;
   }
@@ -415,7 +408,7 @@ void TfrmMain::showEvent(QShowEvent* e) {
 
 void TfrmMain::btnProgClick() {
   const char* question = UpdateQuestion(gClearMemory, gFileMode);
-  if (question && !Held([&] { return FDialogs.Confirm(this, QString::fromLatin1(question)); })) return;
+  if (question && !Ask(QString::fromLatin1(question))) return;
   if (PrepareImage(QString())) StartUpdate(0);
 }
 

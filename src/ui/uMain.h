@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "uComPorts.h"
+#include "uNotificationHold.h"
 
 class QAction;
 class QCheckBox;
@@ -105,10 +106,11 @@ class TfrmMain final : public QMainWindow {
   void menInfoFirmwareClick();
   void menInfoFileClick();
 
-  // Questions, boxes and file dialogs hold the worker's notifications back
-  // until they are closed, so that they are handled one after the other.
-  template <class TShow>
-  auto Held(TShow show);
+  // Every question, box and file dialog is shown under a hold: the worker's
+  // notifications wait until it is closed (TNotificationHold).
+  TNotificationHold::TScope HoldNotifications() { return FHold.Hold(); }
+  // A question; true on "Yes".
+  bool Ask(const QString& question);
 
   TDialogs& FDialogs;
   TListComPorts FListComPorts;
@@ -118,7 +120,7 @@ class TfrmMain final : public QMainWindow {
 
   QString FPort;
   bool FRunning = false;
-  int FHeld = 0;
+  TNotificationHold FHold{*this};
   bool FWaitCursor = false;
   bool FShownBefore = false;
   std::int32_t FRestartCmd = 0;
