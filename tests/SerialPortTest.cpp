@@ -198,6 +198,25 @@ TEST(PosixPortRules, ReadyWithoutDataWaitsOnOnlyWhileThereIsTime) {
                                                                     << c.deadlinePassed;
 }
 
+TEST(PosixPortRules, PartOfAnAnswerWaitsForTheLineTimeOfAllButTheLastTwoCharacters) {
+  using std::chrono::microseconds;
+  struct TCase {
+    std::uint32_t missing;
+    std::int32_t baud;
+    microseconds pause;
+  };
+  const TCase cases[] = {
+      {139, 9600, microseconds(137 * 10 * 1'000'000 / 9600)},  // an echo after its first character
+      {3, 9600, microseconds(1041)},
+      {2, 9600, microseconds(0)},
+      {1, 9600, microseconds(0)},
+      {139, 115200, microseconds(137 * 10 * 1'000'000 / 115200)},
+      {139, 0, microseconds(0)},  // speed unknown
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GatherPause(c.missing, c.baud), c.pause) << c.missing << " missing at " << c.baud << " baud";
+}
+
 // A pseudo-terminal has no serial driver settings, so the low-latency flag is
 // shown on its own. Bit 0x2000 stands for the flag, 0x0040 for another setting.
 TEST(PosixPortRules, LowLatencyIsPutBackAsTheOpenFoundIt) {

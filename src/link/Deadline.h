@@ -18,6 +18,13 @@ class TDeadline {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
   }
 
+  // Time left; zero once passed.
+  std::chrono::microseconds Remaining() const {
+    const auto left = FEnd - Clock::now();
+    if (left <= Clock::duration::zero()) return std::chrono::microseconds::zero();
+    return std::chrono::duration_cast<std::chrono::microseconds>(left);
+  }
+
   bool Passed() const { return Clock::now() >= FEnd; }
 
  private:

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace orv {
@@ -20,6 +22,18 @@ enum class TAfterEmptyRead {
 constexpr TAfterEmptyRead AfterEmptyRead(short revents, bool deadlinePassed) {
   if (revents & (POLLHUP | POLLERR | POLLNVAL)) return TAfterEmptyRead::Fail;
   return deadlinePassed ? TAfterEmptyRead::TimedOut : TAfterEmptyRead::WaitAgain;
+}
+
+// A read that has part of its characters pauses, before it looks again, for
+// the line time of all but the last two still missing (10 bits a character at
+// `baud`): at the line rate they come one by one, and taking each as it
+// arrives costs a wake-up a character. The last ones are taken as they come,
+// so that a device at the line rate is not waited for longer. Nothing when
+// the speed is unknown.
+constexpr std::chrono::microseconds GatherPause(std::uint32_t missing, std::int32_t baud) {
+  constexpr std::uint32_t kTakenAsTheyCome = 2;
+  if (baud <= 0 || missing <= kTakenAsTheyCome) return std::chrono::microseconds::zero();
+  return std::chrono::microseconds(static_cast<std::int64_t>(missing - kTakenAsTheyCome) * 10 * 1'000'000 / baud);
 }
 
 // The adapter's low-latency flag (`lowLatency` among the serial driver's

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #ifdef __linux__
@@ -44,16 +45,17 @@ std::string DevicePath(const std::string& portName) {
   return portName.find('/') == std::string::npos ? "/dev/" + portName : portName;
 }
 
+struct TSpeed {
+  std::int32_t baud;
+  speed_t code;
+};
+constexpr TSpeed kSpeeds[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
 bool SpeedFor(std::int32_t baudRate, speed_t& speed) {
-  struct TSpeed {
-    std::int32_t baud;
-    speed_t code;
-  };
-  static constexpr TSpeed kSpeeds[] = {
-      {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-      {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
-      {230400, B230400}, {460800, B460800}, {921600, B921600},
-  };
   for (const auto& row : kSpeeds) {
     if (row.baud == baudRate) {
       speed = row.code;
@@ -61,6 +63,16 @@ bool SpeedFor(std::int32_t baudRate, speed_t& speed) {
     }
   }
   return false;
+}
+
+// The speed the line is set to, in baud; 0 when it cannot be told.
+std::int32_t LineBaud(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return 0;
+  const speed_t code = cfgetispeed(&tio);
+  for (const auto& row : kSpeeds)
+    if (row.code == code) return row.baud;
+  return 0;
 }
 
 // Raw 8N1 at the given speed; no flow control, no parity check, no character
@@ -276,6 +288,7 @@ bool ComWrite(TPortHandle port, const std::uint8_t* data, std::uint32_t count, s
 bool ComRead(TPortHandle port, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& received) {
   received = 0;
   const TDeadline deadline(kPerByteTimeout * count + kReadTimeoutConstant);
+  std::int32_t baud = 0;  // read once the first characters are in
   while (received < count) {
     pollfd pfd{Fd(port), POLLIN, 0};
     const int ready = poll(&pfd, 1, deadline.RemainingMs());
@@ -287,6 +300,9 @@ bool ComRead(TPortHandle port, std::uint8_t* buffer, std::uint32_t count, std::u
     const ssize_t n = read(Fd(port), buffer + received, count - received);
     if (n > 0) {
       received += static_cast<std::uint32_t>(n);
+      if (baud == 0) baud = LineBaud(Fd(port));
+      const auto gather = std::min(GatherPause(count - received, baud), deadline.Remaining());
+      if (gather > std::chrono::microseconds::zero()) std::this_thread::sleep_for(gather);
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
