@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "LineSplitter.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -170,6 +171,26 @@ TEST(ChildProcess, AProgramThatCannotStartThrowsWithTheReason) {
     EXPECT_NE(what.find(missing), std::string::npos) << what;
     EXPECT_GT(what.size(), missing.size() + 20) << what;
   }
+}
+
+// Pieces of any size, lines that span them, "\r\n" and "\n", an empty line,
+// and a last line without a line end.
+TEST(LineSplitter, TakesLinesAcrossPiecesAndEndsAfterTheLastOne) {
+  std::vector<std::string> pieces = {"first\r", "\n\nsec", "ond\r\nthird\nla", "st"};
+  std::size_t next = 0;
+  const auto readSome = [&](char* buffer, std::size_t size) -> std::size_t {
+    if (next == pieces.size()) return 0;
+    const std::string piece = pieces[next++];
+    EXPECT_LE(piece.size(), size);
+    piece.copy(buffer, piece.size());
+    return piece.size();
+  };
+  TLineSplitter splitter;
+  std::vector<std::string> lines;
+  for (std::string line; splitter.NextLine(line, readSome);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "", "second", "third", "last"}));
+  std::string line;
+  EXPECT_FALSE(splitter.NextLine(line, readSome));
 }
 
 #ifdef _WIN32

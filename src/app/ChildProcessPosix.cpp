@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "ChildProcess.h"
+#include "LineSplitter.h"
 
 extern char** environ;
 
@@ -60,32 +61,16 @@ bool MakePipe(int ends[2]) {
 // One of the child's output streams and the part of a line read from it.
 struct TOutputStream {
   int fd = -1;
-  std::string pending;
-  bool ended = false;
+  TLineSplitter lines;
 
   bool ReadLine(std::string& line) {
-    for (;;) {
-      const auto lineEnd = pending.find('\n');
-      if (lineEnd != std::string::npos) {
-        line.assign(pending, 0, lineEnd);
-        pending.erase(0, lineEnd + 1);
-        break;
+    return lines.NextLine(line, [this](char* buffer, std::size_t size) -> std::size_t {
+      for (;;) {
+        const ssize_t count = read(fd, buffer, size);
+        if (count >= 0) return static_cast<std::size_t>(count);
+        if (errno != EINTR) return 0;
       }
-      if (ended) {
-        if (pending.empty()) return false;
-        line = std::move(pending);
-        pending.clear();
-        break;
-      }
-      char buffer[4096];
-      const ssize_t count = read(fd, buffer, sizeof buffer);
-      if (count > 0)
-        pending.append(buffer, static_cast<std::size_t>(count));
-      else if (count == 0 || errno != EINTR)
-        ended = true;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    });
   }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "LineSplitter.h"
 
 namespace orv {
 namespace {
@@ -61,33 +62,17 @@ void CloseHandleOnce(HANDLE& handle) {
 // One of the child's output streams and the part of a line read from it.
 struct TOutputStream {
   HANDLE pipe = nullptr;
-  std::string pending;
-  bool ended = false;
+  TLineSplitter lines;
 
   bool ReadLine(std::string& line) {
-    for (;;) {
-      const auto lineEnd = pending.find('\n');
-      if (lineEnd != std::string::npos) {
-        line.assign(pending, 0, lineEnd);
-        pending.erase(0, lineEnd + 1);
-        break;
+    return lines.NextLine(line, [this](char* buffer, std::size_t size) -> std::size_t {
+      for (;;) {
+        // A pipe whose writers have all closed it fails with ERROR_BROKEN_PIPE.
+        DWORD count = 0;
+        if (!ReadFile(pipe, buffer, static_cast<DWORD>(size), &count, nullptr)) return 0;
+        if (count > 0) return count;
       }
-      if (ended) {
-        if (pending.empty()) return false;
-        line = std::move(pending);
-        pending.clear();
-        break;
-      }
-      // A pipe whose writers have all closed it fails with ERROR_BROKEN_PIPE.
-      char buffer[4096];
-      DWORD count = 0;
-      if (ReadFile(pipe, buffer, sizeof buffer, &count, nullptr))
-        pending.append(buffer, count);
-      else
-        ended = true;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    });
   }
 };
 
