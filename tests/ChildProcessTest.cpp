@@ -19,6 +19,8 @@
 #include <windows.h>
 // after windows.h, which it needs
 #include <shellapi.h>
+
+#include "WinText.h"
 #endif
 
 namespace orv {
@@ -222,17 +224,11 @@ TEST(QuoteWindowsArgument, CommandLineToArgvWGivesTheArgumentBack) {
     EXPECT_EQ(QuoteWindowsArgument(c.argument), c.quoted);
 
     const std::string commandLine = "program.exe " + QuoteWindowsArgument(c.argument) + " next";
-    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, commandLine.c_str(), -1, nullptr, 0)),
-                      L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, commandLine.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
     int count = 0;
-    wchar_t** argv = CommandLineToArgvW(wide.c_str(), &count);
+    wchar_t** argv = CommandLineToArgvW(WideFromUtf8(commandLine).c_str(), &count);
     ASSERT_NE(argv, nullptr);
     ASSERT_EQ(count, 3);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, nullptr, 0, nullptr, nullptr);
-    std::string back(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, back.data(), size, nullptr, nullptr);
-    back.pop_back();  // the terminating zero
+    const std::string back = Utf8FromWide(argv[1]);
     EXPECT_EQ(back, c.argument);
     EXPECT_EQ(std::wstring(argv[2]), L"next");
     LocalFree(argv);

@@ -16,42 +16,14 @@
 
 #include "ChildProcess.h"
 #include "LineSplitter.h"
+#include "WinText.h"
 
 namespace orv {
 namespace {
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
-  return narrow;
-}
-
-// The system's text of an error, without the line break at its end.
-std::string ErrorText(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD size =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = size != 0 && buffer != nullptr ? Utf8(std::wstring(buffer, size)) : "";
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-    text.pop_back();
-  return (text.empty() ? "error" : text) + " (" + std::to_string(error) + ")";
-}
-
 [[noreturn]] void ThrowStartFailure(const std::string& program, DWORD error) {
-  throw std::runtime_error("cannot start " + program + ": " + ErrorText(error));
+  throw std::runtime_error("cannot start " + program + ": " + SystemErrorText(error) + " (" + std::to_string(error) +
+                           ")");
 }
 
 void CloseHandleOnce(HANDLE& handle) {
@@ -136,7 +108,7 @@ std::string OwnProgramPath() {
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
-      return Utf8(path);
+      return Utf8FromWide(path);
     }
     path.resize(path.size() * 2);
   }
@@ -194,8 +166,8 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
     commandLine += ' ';
     commandLine += QuoteWindowsArgument(arg);
   }
-  std::wstring wideCommandLine = Wide(commandLine);
-  const std::wstring wideProgram = Wide(program);
+  std::wstring wideCommandLine = WideFromUtf8(commandLine);
+  const std::wstring wideProgram = WideFromUtf8(program);
 
   PROCESS_INFORMATION started;
   ZeroMemory(&started, sizeof started);

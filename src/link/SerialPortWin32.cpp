@@ -7,19 +7,12 @@
 
 #include "OpenFailureRecord.h"
 #include "SerialPort.h"
+#include "WinText.h"
 
 namespace orv {
 namespace {
 
 HANDLE Handle(TPortHandle port) { return reinterpret_cast<HANDLE>(port); }
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
 
 // Binary mode, 8N1, every flag but fBinary off: no parity check, no flow
 // control of any kind, DTR and RTS disabled while configuring.
@@ -60,20 +53,6 @@ COMMTIMEOUTS MakeTimeouts() {
 
 constexpr DWORD kQueueSize = 1000;
 
-// The system's text of an error, in the ANSI code page like the port names,
-// without the full stop and line break that the system puts at its end.
-std::string ErrorText(DWORD error) {
-  char* text = nullptr;
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result = length != 0 && text != nullptr ? std::string(text, length) : "";
-  if (text != nullptr) LocalFree(text);
-  while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ' || result.back() == '.'))
-    result.pop_back();
-  return result.empty() ? "error " + std::to_string(error) : result;
-}
-
 }  // namespace
 
 TOpenFailure::TKind OpenFailureKind(long systemError) {
@@ -103,12 +82,12 @@ std::optional<TOpenFailure> PortAccessDenied(const std::string&) { return std::n
 TOpenFailure DescribeOpenFailure(const std::string&, long systemError) {
   TOpenFailure failure;
   failure.kind = OpenFailureKind(systemError);
-  failure.systemText = ErrorText(static_cast<DWORD>(systemError));
+  failure.systemText = SystemErrorText(static_cast<DWORD>(systemError));
   return failure;
 }
 
 TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate) {
-  const std::wstring path = L"\\\\.\\" + Widen(portName);
+  const std::wstring path = L"\\\\.\\" + WideFromUtf8(portName);
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     RecordOpenFailure(portName, static_cast<long>(GetLastError()));

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "WinText.h"
 #include "uComPorts.h"
 #include "uDeviceChangeWin32.h"
 #include "uWinPortRules.h"
@@ -20,16 +21,6 @@ namespace {
 // The rules carry Windows' own codes.
 static_assert(kDeviceArrival == DBT_DEVICEARRIVAL && kDeviceRemoveComplete == DBT_DEVICEREMOVECOMPLETE &&
               kDeviceTypePort == DBT_DEVTYP_PORT);
-
-// The port name in the code page that the rest of the program (and OpenComPort) uses.
-std::string Narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
-  return narrow;
-}
 
 // The REG_SZ data up to its terminating null, which the registry does not promise.
 std::wstring_view StringData(const std::wstring& buffer, DWORD bytes) {
@@ -63,7 +54,7 @@ void ListComPorts(std::vector<TSerialPortInfo>& list) {
       if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) break;
       const std::wstring_view deviceName(name.data(), nameLength);
       if (result == ERROR_SUCCESS && type == REG_SZ && IsVirtualComPort(deviceName)) {
-        list.push_back({Narrow(StringData(data, dataBytes)), Narrow(deviceName)});
+        list.push_back({Utf8FromWide(StringData(data, dataBytes)), Utf8FromWide(deviceName)});
       }
     }
   }

@@ -9,47 +9,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
 #endif
 
 namespace {
-
-// The arguments after the program's name, as the system gave them (UTF-8 on
-// Windows, read the way CommandLineToArgvW reads the command line).
-std::vector<std::string> Arguments(int argc, char** argv) {
-#ifdef _WIN32
-  (void)argc;
-  (void)argv;
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) {
-    const int wideSize = static_cast<int>(std::wcslen(wide[i]));
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], wideSize, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide[i], wideSize, arg.data(), size, nullptr, nullptr);
-    args.push_back(arg);
-  }
-  LocalFree(wide);
-  return args;
-#else
-  return std::vector<std::string>(argv + 1, argv + argc);
-#endif
-}
 
 void Write(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -72,7 +42,9 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
-  const std::vector<std::string> args = Arguments(argc, argv);
+  // On Windows the C runtime's argv, in UTF-8 like orv7-update's: this program
+  // carries the same manifest (UTF-8 as its code page).
+  const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string mode = args.empty() ? "" : args[0];
   if (mode == "args") {
     for (std::size_t i = 1; i < args.size(); ++i) Write(stdout, args[i] + (i + 1 < args.size() ? "\r\n" : ""));

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "FlashCheck.h"
@@ -45,10 +47,12 @@ class WindowsCommandLine : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder); }
 
   // Runs a Windows program of the prefix (or a path to one) with `args`.
+  // Wine takes the arguments and file names on this side in the locale's
+  // encoding: UTF-8, whatever the locale of the test run.
   TRunResult Wine(const std::vector<std::string>& args) {
     std::vector<std::string> argv{wineRun, prefix};
     argv.insert(argv.end(), args.begin(), args.end());
-    return test::RunProgram(argv, {{"ORV_WINE_PRELOAD", preload}}, folder);
+    return test::RunProgram(argv, {{"ORV_WINE_PRELOAD", preload}, {"LC_ALL", "C.UTF-8"}}, folder);
   }
 
   // Runs orv7-update.exe with `args` and the port of `logger` last.
@@ -128,7 +132,8 @@ TEST_F(WindowsCommandLine, SilentLoggerEndsWithThirtyWhenTheRepeatsRunOut) {
 }
 
 // One process per port under Windows too: two loggers at once, one healthy,
-// one silent; the summary gives each its row and the silent one's status.
+// one silent; the summary gives each its row and the silent one's status. The
+// log's name, not ASCII, reaches both processes intact (UTF-8 throughout).
 TEST_F(WindowsCommandLine, SeveralLoggersAtOnceGetAProcessAndARowEach) {
   TVirtualLogger healthy;
   TVirtualLoggerConfig silentConfig;
@@ -136,12 +141,20 @@ TEST_F(WindowsCommandLine, SeveralLoggersAtOnceGetAProcessAndARowEach) {
   TVirtualLogger silent(silentConfig);
   const test::TWineComPort healthyPort(prefix, healthy.PortPath());
   const test::TWineComPort silentPort(prefix, silent.PortPath());
-  const TRunResult run = Wine({exe, "--yes", "--max-repeats", "0", healthyPort.Name(), silentPort.Name()});
+  const fs::path logPath = folder / "Z\xC3\xA4hler.log";
+  const std::string logName = "Z:" + logPath.string();  // the prefix's drive Z: is the root here
+  const TRunResult run =
+      Wine({exe, "--yes", "--max-repeats", "0", "--log", logName, healthyPort.Name(), silentPort.Name()});
   EXPECT_EQ(run.status, 30) << run.out << run.err;
   EXPECT_TRUE(test::FlashHoldsImage(healthy.Flash(), 1));
   EXPECT_NE(run.out.find("[" + healthyPort.Name() + "] "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("1 of 2 loggers updated. Exit status 30: that of " + silentPort.Name()), std::string::npos)
       << run.out;
+  std::ifstream logFile(logPath);
+  ASSERT_TRUE(logFile.is_open()) << run.err;
+  const std::string log{std::istreambuf_iterator<char>(logFile), {}};
+  EXPECT_NE(log.find(healthyPort.Name()), std::string::npos) << log;
+  EXPECT_NE(log.find(silentPort.Name()), std::string::npos) << log;
 }
 
 }  // namespace
