@@ -196,6 +196,7 @@ std::vector<TOption> Options(TSimOptions& o) {
       {"flash-out", "FILE", "at exit, write the programmed flash to FILE\n(format below)", Text(o.flashOut)},
       {"verbose", nullptr, "log what the logger receives and answers to\nstandard error", Flag(o.verbose)},
       {"help", nullptr, "show this text and exit", Flag(o.help)},
+      {"version", nullptr, "show the program's version and exit", Flag(o.version)},
   };
 }
 

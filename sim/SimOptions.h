@@ -13,6 +13,7 @@ struct TSimOptions {
   std::string flashOut;  // empty: the flash is not written out
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses the arguments after the program name into `options`. Returns an

@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
     std::cout << SimUsage();
     return 0;
   }
+  if (options.version) {
+    std::cout << "orv7-sim " << ORV_VERSION << '\n';
+    return 0;
+  }
 
   // The signals are taken by sigwait below; blocked before the logger's
   // thread starts, so that it inherits the mask and never gets them. SIGUSR1
