@@ -1,0 +1,18 @@
+# Writes the Windows README.txt: TEMPLATE with @HELP@ replaced by the output
+# of PROGRAM --help, run through RUNNER (the cross build's Wine runner, its
+# words joined by '|'; empty on Windows itself), and @PROJECT_VERSION@ by
+# PROJECT_VERSION. Line ends CR LF.
+#   cmake -DRUNNER=... -DPROGRAM=orv7-update.exe -DPROJECT_VERSION=0.1.0 -DTEMPLATE=README.txt.in \
+#         -DOUTPUT=README.txt -P readme.cmake
+string(REPLACE "|" ";" runner "${RUNNER}")
+execute_process(COMMAND ${runner} ${PROGRAM} --help
+                OUTPUT_VARIABLE HELP RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR HELP STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} --help failed (${status}): ${errors}")
+endif()
+string(REPLACE "\r" "" HELP "${HELP}")
+string(STRIP "${HELP}" HELP)
+file(READ ${TEMPLATE} text)
+string(CONFIGURE "${text}" text @ONLY)
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUTPUT} "${text}")
