@@ -173,10 +173,20 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
   ZeroMemory(&started, sizeof started);
   // No console at all: the parent's console events (Ctrl-Break, closing the
   // window) reach the parent alone, which passes them on.
-  if (!CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, TRUE,
-                      CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                      &startup.StartupInfo, &started))
-    fail(GetLastError());
+  const auto create = [&] {
+    return CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                          nullptr, &startup.StartupInfo, &started) != 0;
+  };
+  // A start can fail for a moment with ERROR_INTERNAL_ERROR while other
+  // processes start (seen under Wine with several test programs at once); a
+  // few more attempts, a little apart, before the port's run is given up.
+  bool createdIt = create();
+  for (int attempt = 1; !createdIt && GetLastError() == ERROR_INTERNAL_ERROR && attempt < 4; ++attempt) {
+    Sleep(50);
+    createdIt = create();
+  }
+  if (!createdIt) fail(GetLastError());
   CloseHandle(started.hThread);
 
   // The child's ends are the child's alone: the output reaches its end when
