@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
+#include <optional>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-#include <optional>
-
+#include "JsonLine.h"
 #include "LoggerState.h"
 #include "NotifyQueue.h"
 #include "OpenFailure.h"
@@ -50,12 +49,6 @@ int ExitStatusForError(int error) {
 }
 
 namespace {
-
-// Text that is not valid UTF-8 (a port name, a file's header) still gives
-// valid JSON: such bytes become U+FFFD.
-std::string JsonLine(const nlohmann::json& event) {
-  return event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 // The desktop program's window, as far as a terminal has one: report, message
 // texts, progress bar. Also the report log, the time the update takes and

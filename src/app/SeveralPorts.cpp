@@ -1,7 +1,5 @@
 #include "SeveralPorts.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "JsonLine.h"
 #include "LoggerState.h"
 #include "UpdateEstimate.h"
 #include "uCommNotify.h"
@@ -36,10 +35,6 @@ std::string CutTo(std::string text, std::size_t width) {
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   text.resize(end);
   return text;
-}
-
-std::string JsonLine(const nlohmann::json& event) {
-  return event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // One port's process and what the runner knows of it. The fields below the
