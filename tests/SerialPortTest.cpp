@@ -203,18 +203,43 @@ TEST(PosixPortRules, PartOfAnAnswerWaitsForTheLineTimeOfAllButTheLastTwoCharacte
   struct TCase {
     std::uint32_t missing;
     std::int32_t baud;
+    bool keepsLineRate;
     microseconds pause;
   };
   const TCase cases[] = {
-      {139, 9600, microseconds(137 * 10 * 1'000'000 / 9600)},  // an echo after its first character
-      {3, 9600, microseconds(1041)},
-      {2, 9600, microseconds(0)},
-      {1, 9600, microseconds(0)},
-      {139, 115200, microseconds(137 * 10 * 1'000'000 / 115200)},
-      {139, 0, microseconds(0)},  // speed unknown
+      {139, 9600, true, microseconds(137 * 10 * 1'000'000 / 9600)},  // an echo after its first character
+      {139, 9600, false, microseconds(4 * 10 * 1'000'000 / 9600)},   // until the peer has shown its rate
+      {5, 9600, false, microseconds(3 * 10 * 1'000'000 / 9600)},
+      {3, 9600, true, microseconds(1041)},
+      {2, 9600, true, microseconds(0)},
+      {1, 9600, false, microseconds(0)},
+      {139, 115200, true, microseconds(137 * 10 * 1'000'000 / 115200)},
+      {139, 0, true, microseconds(0)},  // speed unknown
   };
   for (const auto& c : cases)
-    EXPECT_EQ(GatherPause(c.missing, c.baud), c.pause) << c.missing << " missing at " << c.baud << " baud";
+    EXPECT_EQ(GatherPause(c.missing, c.baud, c.keepsLineRate), c.pause)
+        << c.missing << " missing at " << c.baud << " baud, line rate kept " << c.keepsLineRate;
+}
+
+TEST(PosixPortRules, APeerKeepsTheLineRateWhenNoMoreCameBetweenTwoReadsThanTheLineCarries) {
+  using std::chrono::microseconds;
+  struct TCase {
+    std::uint32_t came;
+    microseconds since;
+    std::int32_t baud;
+    bool keeps;
+  };
+  const TCase cases[] = {
+      {4, microseconds(4167), 9600, true},  // 4 characters' time at 9600 baud
+      {6, microseconds(4167), 9600, true},  // two more: characters on their way at the earlier read
+      {7, microseconds(4167), 9600, false},
+      {137, microseconds(4167), 9600, false},  // the whole echo: a virtual logger paced at 230400 baud
+      {137, microseconds(12000), 115200, true},
+      {1, microseconds(4167), 0, false},  // speed unknown
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(KeepsLineRate(c.came, c.since, c.baud), c.keeps)
+        << c.came << " came in " << c.since.count() << " us at " << c.baud << " baud";
 }
 
 // A pseudo-terminal has no serial driver settings, so the low-latency flag is

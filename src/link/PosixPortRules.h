@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -30,10 +31,27 @@ constexpr TAfterEmptyRead AfterEmptyRead(short revents, bool deadlinePassed) {
 // arrives costs a wake-up a character. The last ones are taken as they come,
 // so that a device at the line rate is not waited for longer. Nothing when
 // the speed is unknown.
-constexpr std::chrono::microseconds GatherPause(std::uint32_t missing, std::int32_t baud) {
+//
+// A peer can be faster than the port's speed where nothing paces the line (a
+// virtual logger on a pseudo-terminal); a long pause would then wait for
+// characters that are already there. So until the characters that came between
+// two reads have shown that the peer keeps to the line rate (`keepsLineRate`),
+// a pause lasts at most the line time of kProbeCharacters.
+inline constexpr std::uint32_t kProbeCharacters = 4;
+
+constexpr std::chrono::microseconds GatherPause(std::uint32_t missing, std::int32_t baud, bool keepsLineRate) {
   constexpr std::uint32_t kTakenAsTheyCome = 2;
   if (baud <= 0 || missing <= kTakenAsTheyCome) return std::chrono::microseconds::zero();
-  return std::chrono::microseconds(static_cast<std::int64_t>(missing - kTakenAsTheyCome) * 10 * 1'000'000 / baud);
+  const std::uint32_t characters = keepsLineRate ? missing - kTakenAsTheyCome
+                                                 : std::min(missing - kTakenAsTheyCome, kProbeCharacters);
+  return std::chrono::microseconds(static_cast<std::int64_t>(characters) * 10 * 1'000'000 / baud);
+}
+
+// Whether the `came` characters of a read are no more than the line carries at
+// `baud` in the time `since` the read before, give or take two.
+constexpr bool KeepsLineRate(std::uint32_t came, std::chrono::microseconds since, std::int32_t baud) {
+  constexpr std::int64_t kSlack = 2;
+  return baud > 0 && came <= since.count() * baud / (10 * 1'000'000) + kSlack;
 }
 
 // The adapter's low-latency flag (`lowLatency` among the serial driver's

@@ -289,6 +289,8 @@ bool ComRead(TPortHandle port, std::uint8_t* buffer, std::uint32_t count, std::u
   received = 0;
   const TDeadline deadline(kPerByteTimeout * count + kReadTimeoutConstant);
   std::int32_t baud = 0;  // read once the first characters are in
+  std::optional<std::chrono::steady_clock::time_point> previousRead;
+  bool keepsLineRate = false;  // unknown until a pause has shown it
   while (received < count) {
     pollfd pfd{Fd(port), POLLIN, 0};
     const int ready = poll(&pfd, 1, deadline.RemainingMs());
@@ -301,8 +303,14 @@ bool ComRead(TPortHandle port, std::uint8_t* buffer, std::uint32_t count, std::u
     if (n > 0) {
       received += static_cast<std::uint32_t>(n);
       if (baud == 0) baud = LineBaud(Fd(port));
-      const auto gather = std::min(GatherPause(count - received, baud), deadline.Remaining());
-      if (gather > std::chrono::microseconds::zero()) std::this_thread::sleep_for(gather);
+      const auto now = std::chrono::steady_clock::now();
+      if (previousRead) {
+        keepsLineRate = KeepsLineRate(static_cast<std::uint32_t>(n),
+                                      std::chrono::duration_cast<std::chrono::microseconds>(now - *previousRead), baud);
+      }
+      previousRead = now;
+      const auto pause = std::min(GatherPause(count - received, baud, keepsLineRate), deadline.Remaining());
+      if (pause > std::chrono::microseconds::zero()) std::this_thread::sleep_for(pause);
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
