@@ -1,9 +1,9 @@
 # Writes the Windows README.txt: TEMPLATE with @HELP@ replaced by the output
 # of PROGRAM --help, run through RUNNER (the cross build's Wine runner, its
-# words joined by '|'; empty on Windows itself), and @PROJECT_VERSION@ by
-# PROJECT_VERSION. Line ends CR LF.
-#   cmake -DRUNNER=... -DPROGRAM=orv7-update.exe -DPROJECT_VERSION=0.1.0 -DTEMPLATE=README.txt.in \
-#         -DOUTPUT=README.txt -P readme.cmake
+# words joined by '|'; empty on Windows itself), @PROJECT_VERSION@ and
+# @ORV_SERVICE_CODE@ by those values. Line ends CR LF.
+#   cmake -DRUNNER=... -DPROGRAM=orv7-update.exe -DPROJECT_VERSION=0.1.0 -DORV_SERVICE_CODE=... \
+#         -DTEMPLATE=README.txt.in -DOUTPUT=README.txt -P readme.cmake
 string(REPLACE "|" ";" runner "${RUNNER}")
 execute_process(COMMAND ${runner} ${PROGRAM} --help
                 OUTPUT_VARIABLE HELP RESULT_VARIABLE status ERROR_VARIABLE errors)

@@ -10,6 +10,7 @@
 #include "uMain.h"
 #include "uOrv7cCommThread.h"
 #include "uParams.h"
+#include "uServiceMode.h"
 
 namespace {
 
@@ -35,10 +36,6 @@ Service mode only:
 Every mode:
   mf:+  this update clears the measurements (asks before it starts)
 Qt's own options (-platform NAME, -style NAME, ...) work as well.
-
-Service mode is on when ~/.config/Halvorn/Orv.conf holds intern=8157 in its
-section [General]; it adds "Read info only" and the report window with every
-step of a run.
 )";
 
 // --help and --version are answered before the window system is reached, so
@@ -47,7 +44,10 @@ step of a run.
 bool AnswerInformationRequest(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::cout << kUsage;
+      std::cout << kUsage << "\nService mode is on when ~/.config/Halvorn/Orv.conf holds intern="
+                << orv::kDefaultServiceCode
+                << " in its\nsection [General]; it adds \"Read info only\" and the report window with every\n"
+                   "step of a run.\n";
       return true;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
