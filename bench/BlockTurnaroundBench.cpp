@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRuns.h"
 #include "BootloaderProtocol.h"
 #include "CommandFrame.h"
 #include "HexRecord.h"
@@ -26,48 +27,17 @@
 #include "uCommThread.h"
 #include "uExceptions1V0.h"
 #include "uFWVersions.h"
-#include "uOrv7cCommThread.h"
 
 namespace orv {
 namespace {
+
+using namespace bench;
 
 using Clock = std::chrono::steady_clock;
 using Micros = std::chrono::duration<double, std::micro>;
 
 // The built-in image this bench writes.
 constexpr std::int32_t kBuiltInImage = 1;
-
-// The outcome of a run, posted last by every worker.
-class TRunOutcome : public TNotifyTarget {
- public:
-  void Post(std::int32_t code, std::int32_t) override {
-    if (code != ncComplete && code != ncFailed && code != ncRepeat) return;
-    std::lock_guard lock(FMutex);
-    FCode = code;
-    FDone.notify_all();
-  }
-  std::int32_t Wait() {
-    std::unique_lock lock(FMutex);
-    FDone.wait(lock, [&] { return FCode >= 0; });
-    return FCode;
-  }
-
- private:
-  std::mutex FMutex;
-  std::condition_variable FDone;
-  std::int32_t FCode = -1;
-};
-
-void WaitUntilNoWorkerRuns() {
-  while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(std::chrono::microseconds(100));
-}
-
-std::string CommandRecordLine(std::uint8_t code) {
-  const std::uint8_t record[] = {1, 0, 0, kRecordTypeCommand, code};
-  std::string line;
-  EncodeRecordLine(record, line);
-  return line;
-}
 
 // An update of the built-in image through the worker's own transfer layer
 // (SendCommand, SendLine: purge, write, read on the real serial port), the
@@ -174,14 +144,6 @@ BENCHMARK(BM_BlockTurnaroundUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime
 // one's. That is the whole cycle of a block on an unpaced line: the echo out
 // through the pseudo-terminal, the updater's read, check and next write, and
 // the way back in.
-class TUpdaterWithoutPauses : public TOrv7cCommThread {
- public:
-  using TOrv7cCommThread::TOrv7cCommThread;
-
- protected:
-  void Pause(std::uint32_t) override {}
-};
-
 void BM_BlockCycleOfTheUpdaterUnpaced(benchmark::State& state) {
   std::mutex mutex;
   std::vector<Clock::time_point> arrivals;
@@ -201,13 +163,10 @@ void BM_BlockCycleOfTheUpdaterUnpaced(benchmark::State& state) {
       counting = true;
     }
     gSelectedImage = -1;
-    auto outcome = std::make_shared<TRunOutcome>();
-    CreateCommThread<TUpdaterWithoutPauses>(outcome, 0, logger.PortPath());
-    const std::int32_t code = outcome->Wait();
-    WaitUntilNoWorkerRuns();
+    const bool completed = RunUpdateWithoutPauses(logger.PortPath());
     std::lock_guard lock(mutex);
     counting = false;
-    if (code != ncComplete) {
+    if (!completed) {
       state.SkipWithError("update did not complete");
       return;
     }

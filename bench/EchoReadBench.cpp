@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchRuns.h"
 #include "BootloaderProtocol.h"
 #include "HexRecord.h"
 #include "SerialPort.h"
@@ -29,16 +30,11 @@
 namespace orv {
 namespace {
 
+using bench::CommandRecordLine;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kBuiltInImage = 1;
-
-std::string CommandRecordLine(std::uint8_t code) {
-  const std::uint8_t record[] = {1, 0, 0, kRecordTypeCommand, code};
-  std::string line;
-  EncodeRecordLine(record, line);
-  return line;
-}
 
 // Sends `line` and reads an answer of `answerLength` characters; false when
 // it did not all come.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "BenchRuns.h"
 #include "Crc8.h"
 #include "HexRecord.h"
 #include "UpdateEstimate.h"
@@ -23,44 +24,7 @@
 namespace orv {
 namespace {
 
-// The updater without its fixed pauses (wake-up, 500 ms and 4000 ms around
-// the application start): what is left is the conversation on the line.
-class TUpdaterWithoutPauses : public TOrv7cCommThread {
- public:
-  using TOrv7cCommThread::TOrv7cCommThread;
-
- protected:
-  void Pause(std::uint32_t) override {}
-};
-
-class TOutcome : public TNotifyTarget {
- public:
-  void Post(std::int32_t code, std::int32_t value) override {
-    if (code != ncComplete && code != ncFailed && code != ncRepeat) return;
-    std::lock_guard lock(FMutex);
-    FOutcome = {code, value};
-    FDone.notify_all();
-  }
-  std::pair<std::int32_t, std::int32_t> Wait() {
-    std::unique_lock lock(FMutex);
-    FDone.wait(lock, [&] { return FOutcome.first >= 0; });
-    return FOutcome;
-  }
-
- private:
-  std::mutex FMutex;
-  std::condition_variable FDone;
-  std::pair<std::int32_t, std::int32_t> FOutcome{-1, 0};
-};
-
-// Runs one update of the selected image source; false when it did not complete.
-bool RunUpdate(const std::string& port) {
-  auto outcome = std::make_shared<TOutcome>();
-  CreateCommThread<TUpdaterWithoutPauses>(outcome, 0, port);
-  const auto [code, value] = outcome->Wait();
-  while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  return code == ncComplete;
-}
+using namespace bench;
 
 // Characters on the line for one update of `blocks` data blocks (the vector
 // block among them), both directions: frames and requests with their answers,
@@ -88,7 +52,7 @@ void BM_WholeImageUnpaced(benchmark::State& state) {
   sim::TVirtualLogger logger;
   for (auto _ : state) {
     gSelectedImage = -1;
-    if (!RunUpdate(logger.PortPath())) state.SkipWithError("update did not complete");
+    if (!RunUpdateWithoutPauses(logger.PortPath())) state.SkipWithError("update did not complete");
   }
   state.counters["blocks_per_s"] =
       benchmark::Counter(static_cast<double>(GetImageLastLine(1)), benchmark::Counter::kIsIterationInvariantRate);
@@ -106,7 +70,7 @@ void BM_PartOfTheImageAtLineRate(benchmark::State& state) {
   SelectPartOfTheBuiltInImage(blocks);
   for (auto _ : state) {
     gSelectedImage = 0;
-    if (!RunUpdate(logger.PortPath())) state.SkipWithError("update did not complete");
+    if (!RunUpdateWithoutPauses(logger.PortPath())) state.SkipWithError("update did not complete");
   }
   const double lineSeconds = LineCharacters(blocks) * 10.0 / baud;
   state.counters["line_limit_ratio"] = benchmark::Counter(
@@ -171,7 +135,7 @@ void BM_UpdateAgainstTheEstimate(benchmark::State& state) {
     run = std::make_shared<TTimedRun>();
     CreateCommThread<TOrv7cCommThread>(run, 0, logger.PortPath());
     run->Wait();
-    while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    WaitUntilNoWorkerRuns();
     if (run->outcome != ncComplete) state.SkipWithError("update did not complete");
   }
   if (!run || run->outcome != ncComplete) return;
