@@ -129,7 +129,7 @@ std::tm LocalTimeNow() {
 
 std::string TimeStampNow() { return FormatTimeStamp(LocalTimeNow()); }
 
-std::string ReportLineNow(const std::string& text) { return TimeStampNow() + " -> " + text; }
+std::string ReportLineNow(const std::string& text) { return FormatReportLine(LocalTimeNow(), text); }
 
 std::vector<std::int32_t> OverviewSources() {
   std::vector<std::int32_t> sources;
