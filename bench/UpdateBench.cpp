@@ -91,6 +91,8 @@ class TTimedRun : public TNotifyTarget {
       source = gSelectedImage;
     } else if (code == ncProgress) {
       progress[value] = now;
+    } else if (code == ncImageWritten) {
+      imageWritten = now;
     } else if (code == ncComplete || code == ncFailed || code == ncRepeat) {
       end = now;
       outcome = code;
@@ -105,6 +107,7 @@ class TTimedRun : public TNotifyTarget {
   // Written under the mutex until the outcome; read after Wait.
   Clock::time_point begins{};
   Clock::time_point end{};
+  Clock::time_point imageWritten{};
   std::int32_t source = -1;
   std::int32_t outcome = -1;
   std::map<std::int32_t, Clock::time_point> progress;
@@ -145,10 +148,12 @@ void BM_UpdateAgainstTheEstimate(benchmark::State& state) {
   const double estimated = Seconds(estimate.Total()).count();
   const double measured = Seconds(run->end - run->begins).count();
   double worstRemaining = 0;
-  for (const auto& [percent, at] : run->progress) {
-    const double error = Seconds(estimate.RemainingAt(percent)).count() - Seconds(run->end - at).count();
+  auto compare = [&](std::chrono::milliseconds estimated, Clock::time_point at) {
+    const double error = Seconds(estimated).count() - Seconds(run->end - at).count();
     if (std::abs(error) > std::abs(worstRemaining)) worstRemaining = error;
-  }
+  };
+  for (const auto& [percent, at] : run->progress) compare(estimate.RemainingAt(percent), at);
+  compare(estimate.AfterImage(), run->imageWritten);
   // The programming start, every block, the final identify.
   const double exchanges = estimate.Blocks() + 2.0;
   state.counters["estimate_s"] = estimated;

@@ -21,6 +21,7 @@
 #include "FlashCheck.h"
 #include "ProgramRun.h"
 #include "VirtualLogger.h"
+#include "uFWVersions.h"
 
 namespace orv {
 namespace {
@@ -64,6 +65,8 @@ TEST_F(CommandLine, CompleteUpdateReportsLikeTheReportWindow) {
   EXPECT_EQ(ReportText(lines[2]), "Version 1.52");
   EXPECT_EQ(ReportText(lines.back()), "Update Orv7WD V1.52 succesfully completed.");
   EXPECT_EQ(ReportText(lines[lines.size() - 2]), "Class 26135 [Orv7WD]");
+  EXPECT_EQ(ReportText(lines[lines.size() - 3]), "Vector table is programmed.");
+  EXPECT_EQ(ReportText(lines[lines.size() - 4]), "Progress 98%");
   for (const auto& line : lines) EXPECT_EQ(line.substr(2, 1) + line.substr(5, 1), "--") << line;
   EXPECT_NE(run.err.find("succesfully completed."), std::string::npos) << "the message box text";
   EXPECT_FALSE(logger.Flash().empty());
@@ -174,9 +177,9 @@ TEST_F(CommandLine, JsonWritesOneObjectPerLineWithTheNotificationsCodesValuesAnd
     }
     const long long code = object.at("code");
     const long long value = object.at("value");
+    if (object.contains("remaining_ms")) remaining.push_back(object.at("remaining_ms"));
     if (code == 1) {
       EXPECT_EQ(text, "Progress " + std::to_string(value) + "%");
-      remaining.push_back(object.at("remaining_ms"));
       continue;
     }
     if (code == 26) {
@@ -198,9 +201,11 @@ TEST_F(CommandLine, JsonWritesOneObjectPerLineWithTheNotificationsCodesValuesAnd
                                           {26, 0, "Update Orv7WD V1.52 BL3.0"},
                                           {40, 0, "Vector table is saved."},
                                           {40, 1, "Vector table is programmed."},
+                                          {41, 0, ""},  // ours: every block written, nothing shown
                                           {20, 26135, "Class 26135 [Orv7WD]"},
                                           {0, 0, "Update Orv7WD V1.52 succesfully completed."}}));
-  // The remaining time falls with every step, from the line rate.
+  // The remaining time falls with every step, from the line rate: 98
+  // progress events, then the one after the last block.
   EXPECT_EQ(remaining.size(), 99U);
   EXPECT_TRUE(std::is_sorted(remaining.rbegin(), remaining.rend()));
   // The last object: how the program ended and the logger's state.
@@ -268,6 +273,22 @@ TEST_P(CommandLineInvalidAnswer, EndsWithFortySixWithoutARepeat) {
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back(), "Aborted because the logger transmitted an invalid answer!");
   EXPECT_EQ(logger.Counters().programmingStarts, 0);
+  // Nothing written, but not "not changed": the run sent it to its bootloader.
+  EXPECT_NE(run.err.find("Logger state: in its bootloader, firmware unchanged."), std::string::npos) << run.err;
+}
+
+TEST_F(CommandLine, LoggerFoundInItsBootloaderIsNotCalledUnchanged) {
+  TVirtualLoggerConfig config;
+  config.startInBl3 = true;
+  config.updateId = 0x0001;  // no image matches: the run ends before the programming start
+  TVirtualLogger logger(config);
+  const TRunResult run = Run({"--yes", "--json", logger.PortPath()});
+  EXPECT_EQ(run.status, 47) << run.err;
+  EXPECT_EQ(logger.Counters().programmingStarts, 0);
+  const std::vector<nlohmann::json> objects = JsonEvents(run.out);
+  ASSERT_FALSE(objects.empty());
+  EXPECT_EQ(objects.back().at("logger_state"), "found-in-bootloader");
+  EXPECT_NE(run.err.find("run the update again"), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,6 +355,37 @@ TEST_F(CommandLine, FirmwareFileWithBadHeaderIsRefusedNamingTheText) {
   EXPECT_NE(run.err.find(file.string()), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("26135x"), std::string::npos) << run.err;
   EXPECT_EQ(logger.Counters(), sim::TLoggerCounters{});
+}
+
+// The built-in image as a firmware file, with a wrong checksum in the record
+// at `damagedLine`.
+void WriteImageWithDamagedRecord(const fs::path& file, std::int32_t damagedLine) {
+  std::ofstream out(file);
+  out << "bootloader=3\r\nbootloader version=0\r\nclass=26135\r\nversionH=1\r\nversionL=52\r\nplatform=15\r\n"
+         "print=19\r\ndate=25.10.2017 16:43:58\r\n";
+  for (std::int32_t index = 0; index <= GetImageLastLine(1); ++index) {
+    std::string line = GetImageLine(1, index);
+    if (index == damagedLine) line.back() = line.back() == '0' ? '1' : '0';
+    out << line << "\r\n";
+  }
+}
+
+TEST_F(CommandLine, DamagedRecordNearTheEndOfAFileWritesNothing) {
+  EnableServiceMode();
+  const fs::path file = home / "damaged.txt";
+  WriteImageWithDamagedRecord(file, 1500);
+  TVirtualLogger logger;
+  const TRunResult run = Run({"f:+", "--file", file.string(), logger.PortPath()});
+  EXPECT_EQ(run.status, 43) << run.err;
+  EXPECT_EQ(ReportText(Lines(run.out).back()), "Aborted because conversion error at line  1500 !");
+  EXPECT_EQ(logger.Counters().programmingStarts, 0);
+  EXPECT_TRUE(logger.Flash().empty());
+
+  // The file's version says so before anyone tries.
+  const TRunResult version = Run({"f:+", "--file-version", file.string()});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_NE(version.err.find("line 1500"), std::string::npos) << version.err;
+  EXPECT_NE(version.err.find("error 43"), std::string::npos) << version.err;
 }
 
 TEST_F(CommandLine, PortThatCannotBeOpenedEndsWithTen) {

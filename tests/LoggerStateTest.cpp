@@ -31,17 +31,43 @@ TEST_P(LoggerState, FollowsHowFarTheRunsGot) {
 constexpr std::pair<std::int32_t, std::int32_t> kApplication{ncDeviceClass, kClassOrv7WD};
 constexpr std::pair<std::int32_t, std::int32_t> kBootloader{ncDeviceClass, kClassBootloaderBl3};
 constexpr std::pair<std::int32_t, std::int32_t> kBegins{ncUpdateBegins, 0};
-constexpr std::pair<std::int32_t, std::int32_t> kAllBlocks{ncProgress, 99};
+constexpr std::pair<std::int32_t, std::int32_t> kAllBlocks{ncImageWritten, 0};
+constexpr std::pair<std::int32_t, std::int32_t> kVersion{ncFirmwareVersion, 0x0134};
 
 INSTANTIATE_TEST_SUITE_P(
     Notifications, LoggerState,
     ::testing::Values(
         TStateCase{"NothingSeen", {}, TLoggerState::NotChanged},
         TStateCase{"NoAnswer", {{ncRepeat, 0}}, TLoggerState::NotChanged},
-        TStateCase{"WrongModel", {kApplication, {ncFailed, ecNotAccepted}}, TLoggerState::NotChanged},
-        TStateCase{"InfoOnly", {kBootloader, {ncUpdateClass, kClassOrv7WD}, {ncFailed, ecInfoOnly}},
+        TStateCase{"WrongModel", {kApplication, kVersion, {ncFailed, ecNotAccepted}}, TLoggerState::NotChanged},
+        TStateCase{"StaysInItsApplication", {kApplication, kVersion, kApplication, kVersion, {ncFailed, ecNotAccepted}},
                    TLoggerState::NotChanged},
-        TStateCase{"NoImage", {kBootloader, {ncCheckImage, 1}, {ncFailed, ecNoImage}}, TLoggerState::NotChanged},
+        // Sent to its bootloader by this run, ended before the programming start.
+        TStateCase{"NoAnswerAfterTheEntryCommand", {kApplication, kVersion, {ncRepeat, 0}},
+                   TLoggerState::SentToBootloader},
+        TStateCase{"InfoOnly", {kApplication, kBootloader, {ncUpdateClass, kClassOrv7WD}, {ncFailed, ecInfoOnly}},
+                   TLoggerState::SentToBootloader},
+        TStateCase{"NoImage", {kApplication, kBootloader, {ncCheckImage, 1}, {ncFailed, ecNoImage}},
+                   TLoggerState::SentToBootloader},
+        TStateCase{"InvalidInfoAnswer", {kApplication, kBootloader, {ncFailed, ecInvalidAnswer}},
+                   TLoggerState::SentToBootloader},
+        TStateCase{"UnreadableImageLine", {kApplication, kBootloader, {ncLineUnreadable, 1500}, {ncFailed, ecLineUnreadable}},
+                   TLoggerState::SentToBootloader},
+        TStateCase{"CancelledInTheBootloader", {kApplication, kBootloader, {ncFailed, ecCancelled}},
+                   TLoggerState::SentToBootloader},
+        TStateCase{"RepeatFindsItInTheBootloaderItWasSentTo",
+                   {kApplication, {ncRepeat, 0}, kBootloader, {ncFailed, ecNoImage}}, TLoggerState::SentToBootloader},
+        // In its bootloader before the first run: an earlier update may have
+        // erased its application.
+        TStateCase{"FoundInItsBootloader", {kBootloader, {ncCheckImage, 1}, {ncFailed, ecNoImage}},
+                   TLoggerState::FoundInBootloader},
+        TStateCase{"FoundAfterAFirstRunWithoutAnswer", {{ncRepeat, 0}, kBootloader, {ncFailed, ecInfoOnly}},
+                   TLoggerState::FoundInBootloader},
+        TStateCase{"FoundThenRunningItsApplicationAgain", {kBootloader, {ncRepeat, 0}, kApplication, kVersion,
+                                                           {ncFailed, ecNotAccepted}},
+                   TLoggerState::NotChanged},
+        TStateCase{"FoundThenUpdated", {kBootloader, kBegins, kAllBlocks, kApplication, {ncComplete, 0}},
+                   TLoggerState::Updated},
         TStateCase{"ProgrammingBegun", {kBootloader, kBegins}, TLoggerState::InBootloader},
         TStateCase{"WrongEcho", {kBegins, {ncProgress, 40}, {ncEchoMismatch, 700}}, TLoggerState::InBootloader},
         TStateCase{"VectorBlockSentNoEcho", {kBegins, {ncProgress, 98}, {ncVectorBlock, 1}, {ncRepeat, 0}},

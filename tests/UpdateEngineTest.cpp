@@ -86,33 +86,21 @@ class UpdateAgainstVirtualLogger : public ::testing::Test {
 TEST_F(UpdateAgainstVirtualLogger, FullUpdateProgramsTheImageAndReportsEveryStep) {
   const TPosts posted = Update();
 
-  EXPECT_EQ(WithoutProgress(posted), (TPosts{{ncDeviceClass, 0x6617},
-                                             {ncFirmwareVersion, 0x0134},
-                                             {ncDeviceClass, 0xC802},
-                                             {ncFirmwareVersion, 0x0300},
-                                             {ncPlatform, 15},
-                                             {ncPrint, 19},
-                                             {ncInfoWord, 0},
-                                             {ncUpdateClass, 0x6617},
-                                             {ncUpdateId, 0xFFFE},
-                                             {ncCheckImage, 1},
-                                             {ncUpdateBegins, 0},
-                                             {ncVectorBlock, 0},
-                                             {ncVectorBlock, 1},
-                                             {ncDeviceClass, 0x6617},
-                                             {ncComplete, 0}}));
-  // Progress rises from 1 to at most 1602 x 99 / 1603 per cent, each value
-  // once, while the blocks go out; 99 follows only once the vector block's
-  // echo came back.
-  const auto progress = ValuesOf(posted, ncProgress);
-  ASSERT_GE(progress.size(), 2U);
-  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end()), progress.end());
-  EXPECT_EQ(progress[progress.size() - 2], 1602 * 99 / 1603);
-  const auto vectorProgrammed = std::find(posted.begin(), posted.end(), TNotification{ncVectorBlock, 1});
-  const auto isProgress = [](auto& n) { return n.first == ncProgress; };
-  EXPECT_EQ(std::count_if(vectorProgrammed, posted.end(), isProgress), 1);
-  EXPECT_EQ(*std::find_if(vectorProgrammed, posted.end(), isProgress), (TNotification{ncProgress, 99}));
+  // The whole sequence. Progress rises once to each value from 1 to
+  // 1602 x 99 / 1603 while the blocks go out; the vector block (line 473) is
+  // held back between 29 % and 30 %, and nothing but our own ncImageWritten
+  // stands between its echo and the final identify.
+  TPosts expected{{ncDeviceClass, 0x6617}, {ncFirmwareVersion, 0x0134}, {ncDeviceClass, 0xC802},
+                  {ncFirmwareVersion, 0x0300}, {ncPlatform, 15},          {ncPrint, 19},
+                  {ncInfoWord, 0},             {ncUpdateClass, 0x6617},   {ncUpdateId, 0xFFFE},
+                  {ncCheckImage, 1},           {ncUpdateBegins, 0}};
+  for (std::int32_t percent = 1; percent <= 1602 * 99 / 1603; ++percent) {
+    expected.push_back({ncProgress, percent});
+    if (percent == 473 * 99 / 1603) expected.push_back({ncVectorBlock, 0});
+  }
+  expected.insert(expected.end(),
+                  {{ncVectorBlock, 1}, {ncImageWritten, 0}, {ncDeviceClass, 0x6617}, {ncComplete, 0}});
+  EXPECT_EQ(posted, expected);
   EXPECT_EQ(gSelectedImage, 1);
   {
     std::lock_guard lock(gPauseMutex);
@@ -338,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& c) { c.silentFromMessage = sim::TMessageAt{sim::TMessageKind::Identify, 3}; }, {},
                   {ncRepeat, 0},
                   [](const TPosts& posted, const auto& counters) {
-                    EXPECT_EQ(LastOf(posted, 2), (TPosts{{ncVectorBlock, 1}, {ncRepeat, 0}}));
+                    EXPECT_EQ(LastOf(posted, 3), (TPosts{{ncVectorBlock, 1}, {ncImageWritten, 0}, {ncRepeat, 0}}));
                     EXPECT_EQ(counters.applicationStarts, 1);
                     EXPECT_EQ(counters.identifyFrames, 2 + 5);
                   }},
@@ -384,13 +372,28 @@ TEST_P(BadFirmwareFile, StopsAtTheFaultyLine) {
   EXPECT_EQ(ValuesOf(posted, ncCheckImage), std::vector<std::int32_t>{0});
 }
 
+// The whole built-in image as a loaded file, one record near its end damaged:
+// the run stops before the programming start, so the logger keeps its
+// application.
+TEST_F(UpdateAgainstVirtualLogger, DamagedRecordNearTheEndStopsTheRunBeforeAnythingIsWritten) {
+  constexpr std::int32_t kDamagedLine = 1500;
+  gFileHeader = GetImageHeader(1);
+  for (std::int32_t line = 0; line <= GetImageLastLine(1); ++line) gFileLines.push_back(GetImageLine(1, line));
+  gFileLines[kDamagedLine].back() = gFileLines[kDamagedLine].back() == '0' ? '1' : '0';  // its checksum
+  gSelectedImage = 0;
+  const TPosts posted = Update();
+  EXPECT_EQ(LastOf(posted, 3), (TPosts{{ncCheckImage, 0}, {ncLineUnreadable, kDamagedLine}, Failed(ecLineUnreadable)}));
+  EXPECT_EQ(logger->Counters().programmingStarts, 0);
+  EXPECT_TRUE(logger->Flash().empty());
+}
+
 constexpr std::int32_t kVectorBlockLine = 473;
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, BadFirmwareFile,
     ::testing::Values(
         TBadBody{"LineThatDoesNotDecode", {GetImageLine(1, 0), "garbage", ":00000001FF"},
-                 {{ncUpdateBegins, 0}, {ncLineUnreadable, 1}, {ncFailed, ecLineUnreadable}}},
+                 {{ncCheckImage, 0}, {ncLineUnreadable, 1}, {ncFailed, ecLineUnreadable}}},
         TBadBody{"OnlyTheEndRecord", {":00000001FF"}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
         TBadBody{"EndRecordWithTrailingText", {GetImageLine(1, 0), ":00000001FF "}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
         TBadBody{"NoEndRecord", {GetImageLine(1, 0), GetImageLine(1, 1)}, {{ncCheckImage, 0}, {ncFailed, ecLastLine}}},
@@ -399,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{ncUpdateBegins, 0},
                   {ncVectorBlock, 0},
                   {ncVectorBlock, 1},
-                  {ncProgress, 99},
+                  {ncImageWritten, 0},
                   {ncDeviceClass, 0x6617},
                   {ncComplete, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });

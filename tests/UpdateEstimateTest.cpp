@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Lines 0, 1 blocks, 2 the vector block, 3 a short record, 4 a block, 5 the
 // end: the worker posts index x 99 / 5 after lines 1, 3 and 4 (19, 59, 79),
-// and 99 once the vector block is written.
+// then ncImageWritten once the vector block is written.
 struct TRemainingCase {
   std::int32_t percent;
   milliseconds remaining;
@@ -102,9 +102,9 @@ TEST(UpdateEstimateOfTheBuiltInImage, FallsWithEveryPercentageToTheTail) {
   EXPECT_EQ(estimate.Blocks(), 1603);
   // 26 + 1603 x 278 + 16 characters: 464.246 s, and the pauses.
   EXPECT_EQ(estimate.Total(), milliseconds(468746));
-  for (std::int32_t percent = 1; percent <= 99; ++percent)
+  for (std::int32_t percent = 1; percent <= 98; ++percent)
     EXPECT_LT(estimate.RemainingAt(percent), estimate.RemainingAt(percent - 1)) << percent;
-  EXPECT_EQ(estimate.RemainingAt(99), milliseconds(4517));
+  EXPECT_EQ(estimate.AfterImage(), milliseconds(4517));
   // At 98 the vector block at least is still to go.
   EXPECT_GE(estimate.RemainingAt(98), milliseconds(4517 + 290));
 }

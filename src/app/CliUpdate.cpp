@@ -85,6 +85,7 @@ class TCliWindow {
       nlohmann::json event{{"time", TimeStampNow()}, {"code", code}, {"value", value}, {"text", reaction.text}};
       if (code == ncUpdateBegins) event["estimate_ms"] = FEstimate->Total().count();
       if (code == ncProgress && FEstimate) event["remaining_ms"] = FEstimate->RemainingAt(value).count();
+      if (code == ncImageWritten && FEstimate) event["remaining_ms"] = FEstimate->AfterImage().count();
       FConsole.out << JsonLine(event) << '\n';
     } else if (reaction.toReport) {
       FConsole.out << ReportLineNow(reaction.text) << '\n';
@@ -97,6 +98,8 @@ class TCliWindow {
     if (code == ncUpdateBegins)
       FConsole.err << "The update takes about " << FormatDuration(FEstimate->Total()) << " at 9600 baud.\n";
     if (reaction.action == TNotifyAction::Progress) FPercent = value;
+    // The report stops below 99 %; the bar shows what is left after the blocks.
+    if (code == ncImageWritten) FPercent = 99;
     if (reaction.action == TNotifyAction::Complete) FPercent = 100;
     if (reaction.toBox) FConsole.err << WithPlainLineBreaks(reaction.text) << std::endl;
     if (reaction.action == TNotifyAction::Complete || reaction.action == TNotifyAction::Failed) FPercent = -1;

@@ -8,34 +8,54 @@ namespace orv {
 void TLoggerStateTracker::Observe(std::int32_t code, std::int32_t value) {
   switch (code) {
     case ncDeviceClass:
+      // A logger that first answers as its bootloader was left there by
+      // something before this program: an update that broke off, perhaps.
+      if (FLastClass < 0 && value == kClassBootloaderBl3) FFoundInBootloader = true;
       FLastClass = value;
+      FEntryDue = value != kClassBootloaderBl3;
       break;
     case ncUpdateBegins:
       // The programming start follows at once; from then on the logger may
       // have erased its application, whatever an earlier run had written.
-      FState = TLoggerState::InBootloader;
+      FWritingBegun = true;
+      FWritten = TLoggerState::InBootloader;
       break;
-    case ncProgress:
-      if (value == 99 && FState == TLoggerState::InBootloader) FState = TLoggerState::ProgrammedNotConfirmed;
+    case ncImageWritten:
+      if (FWritten == TLoggerState::InBootloader) FWritten = TLoggerState::ProgrammedNotConfirmed;
       break;
     case ncComplete:
-      FState = TLoggerState::Updated;
+      FWritingBegun = true;
+      FWritten = TLoggerState::Updated;
       break;
     case ncFailed:
+      // Another model, or a logger that stayed in its application: no entry
+      // command goes out after this.
+      if (value == ecNotAccepted) FEntryDue = false;
       // The final identify answered with another class. The bootloader's own
       // class means the new application did not start.
       if (value == ecWrongClass)
-        FState = FLastClass == kClassBootloaderBl3 ? TLoggerState::ProgrammedNotConfirmed
-                                                   : TLoggerState::UpdatedOtherClass;
+        FWritten = FLastClass == kClassBootloaderBl3 ? TLoggerState::ProgrammedNotConfirmed
+                                                     : TLoggerState::UpdatedOtherClass;
       break;
     default:
       break;
   }
 }
 
+TLoggerState TLoggerStateTracker::State() const {
+  if (FWritingBegun) return FWritten;
+  if (FLastClass == kClassBootloaderBl3)
+    return FFoundInBootloader ? TLoggerState::FoundInBootloader : TLoggerState::SentToBootloader;
+  // The entry command went out (or was due) and no answer followed.
+  if (FEntryDue) return TLoggerState::SentToBootloader;
+  return TLoggerState::NotChanged;
+}
+
 const char* LoggerStateName(TLoggerState state) {
   switch (state) {
     case TLoggerState::NotChanged: return "not-changed";
+    case TLoggerState::SentToBootloader: return "sent-to-bootloader";
+    case TLoggerState::FoundInBootloader: return "found-in-bootloader";
     case TLoggerState::InBootloader: return "in-bootloader";
     case TLoggerState::ProgrammedNotConfirmed: return "programmed-not-confirmed";
     case TLoggerState::Updated: return "updated";
@@ -47,6 +67,8 @@ const char* LoggerStateName(TLoggerState state) {
 const char* LoggerStateSummary(TLoggerState state) {
   switch (state) {
     case TLoggerState::NotChanged: return "not changed";
+    case TLoggerState::SentToBootloader: return "in its bootloader, firmware unchanged";
+    case TLoggerState::FoundInBootloader: return "found in its bootloader, may be erased";
     case TLoggerState::InBootloader: return "in its bootloader, application erased";
     case TLoggerState::ProgrammedNotConfirmed: return "programmed, not confirmed";
     case TLoggerState::Updated: return "updated";
@@ -60,6 +82,14 @@ std::string LoggerStateAdvice(TLoggerState state) {
   switch (state) {
     case TLoggerState::NotChanged:
       return text + "It keeps the firmware it had; it can be unplugged.";
+    case TLoggerState::SentToBootloader:
+      return text +
+             "Nothing was written, but it waits in its bootloader and does not log: run the update again, or "
+             "switch the logger off and on to start its firmware again.";
+    case TLoggerState::FoundInBootloader:
+      return text +
+             "It was in its bootloader before this run: an earlier update may have broken off and erased its "
+             "application. It cannot log until an update completes: run the update again.";
     case TLoggerState::InBootloader:
       return text + "It cannot log until an update completes: run the update again.";
     case TLoggerState::ProgrammedNotConfirmed:

@@ -8,7 +8,9 @@
 namespace orv {
 
 enum class TLoggerState {
-  NotChanged,              // no run got to the programming start
+  NotChanged,              // runs its firmware; nothing was written
+  SentToBootloader,        // sent to its bootloader by this program, nothing written
+  FoundInBootloader,       // in its bootloader before the first run, nothing written since
   InBootloader,            // programming started, the vector block's echo not back
   ProgrammedNotConfirmed,  // every block written, the new application not confirmed
   Updated,                 // the run completed
@@ -19,11 +21,17 @@ enum class TLoggerState {
 class TLoggerStateTracker {
  public:
   void Observe(std::int32_t code, std::int32_t value);
-  TLoggerState State() const { return FState; }
+  TLoggerState State() const;
 
  private:
-  TLoggerState FState = TLoggerState::NotChanged;
-  std::int32_t FLastClass = -1;  // the class the logger answered with last
+  // From the first programming start on, how far the writing got.
+  TLoggerState FWritten = TLoggerState::NotChanged;
+  bool FWritingBegun = false;
+  std::int32_t FLastClass = -1;    // the class the logger answered with last
+  bool FFoundInBootloader = false; // its first answer was the bootloader's
+  // Its application answered and no refusal followed: the run goes on with
+  // the bootloader-entry command.
+  bool FEntryDue = false;
 };
 
 // A short name for machines ("in-bootloader").

@@ -166,6 +166,7 @@ class TSeveralPorts {
       run.tracker.Observe(codeValue, notifyValue);
       reportLine = DescribeNotification(codeValue, notifyValue, run.port).toReport;
       if (codeValue == ncProgress) run.percent = notifyValue;
+      if (codeValue == ncImageWritten) run.percent = 99;
       if (const auto left = Number(event, "remaining_ms")) {
         run.remaining = milliseconds(*left);
         run.remainingSince = TClock::now();

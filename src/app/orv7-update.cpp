@@ -8,6 +8,7 @@
 #include "CliConsole.h"
 #include "CliOptions.h"
 #include "CliUpdate.h"
+#include "ImageLines.h"
 #include "OpenFailure.h"
 #include "ReportLog.h"
 #include "SeveralPorts.h"
@@ -73,20 +74,31 @@ std::vector<std::string> ServiceFeaturesAsked(const TCliOptions& options) {
   return asked;
 }
 
-// Reads a firmware file's header (and, for an update, its body) the way the
-// desktop program does; on failure tells why and returns false.
-bool LoadFile(const std::string& path, bool headerOnly) {
+// Reads a firmware file the way the desktop program does before an update;
+// on failure tells why and returns false.
+bool LoadFile(const std::string& path) {
   try {
-    if (headerOnly) {
-      LoadFirmwareFileHeader(path);
-    } else {
-      LoadFirmwareFile(path);
-    }
+    LoadFirmwareFile(path);
     gSelectedImage = 0;
     return true;
   } catch (const std::exception& e) {
     std::cerr << kProgram << ": the firmware file \"" << path << "\" cannot be used: " << e.what() << '\n';
     return false;
+  }
+}
+
+// What an update with the loaded file would stop at before writing anything,
+// on standard error: the header alone does not show it.
+void SayWhyTheFileCannotUpdate(const std::string& path) {
+  const TImageLines lines = ReadImageLines(0);
+  const std::string file = std::string(kProgram) + ": the firmware file \"" + path + "\" ";
+  if (!lines.endsWithEndRecord) {
+    std::cerr << file << "does not end with the end record " << kEndRecord
+              << ": an update with it stops with error 42 before writing anything.\n";
+  } else if (lines.unreadable) {
+    std::cerr << file << "has a record that does not decode at line " << *lines.unreadable
+              << " of its records (counted from 0, as the report counts): an update with it stops with error 43 "
+                 "before writing anything.\n";
   }
 }
 
@@ -138,8 +150,9 @@ int Run(int argc, char** argv) {
 
   if (options.listPorts) return ListPorts();
   if (!options.fileVersion.empty()) {
-    if (!LoadFile(options.fileVersion, true)) return kExitUsage;
+    if (!LoadFile(options.fileVersion)) return kExitUsage;
     PrintOverview(std::cout);
+    SayWhyTheFileCannotUpdate(options.fileVersion);
     return 0;
   }
   if (options.images) {
@@ -174,7 +187,7 @@ int Run(int argc, char** argv) {
   }
 
   gSelectedImage = -1;
-  if (!options.firmwareFile.empty() && !LoadFile(options.firmwareFile, false)) return kExitUsage;
+  if (!options.firmwareFile.empty() && !LoadFile(options.firmwareFile)) return kExitUsage;
 
   TCliConsole console{std::cout, std::cerr, IsInteractiveError(), ports.size() > 1 && ErrorTakesCursorMovement()};
   if (ports.size() > 1) return RunOnSeveralPorts(options, ports, console);

@@ -6,8 +6,8 @@
 #include "BootloaderProtocol.h"
 #include "CommandFrame.h"
 #include "HexRecord.h"
+#include "ImageLines.h"
 #include "UpdateTiming.h"
-#include "uFWVersions.h"
 
 namespace orv {
 namespace {
@@ -37,16 +37,15 @@ constexpr TExact Tail() {
 
 }  // namespace
 
-TUpdateEstimate::TUpdateEstimate(std::int32_t source) : FLastLine(std::max(GetImageLastLine(source), 0)) {
+TUpdateEstimate::TUpdateEstimate(std::int32_t source) {
   // The lines the worker writes: every 64-byte data record before the last
-  // line, the vector block after all others. Decoded into a record of our own:
-  // the worker may be using gHexRecord meanwhile.
-  THexRecord record{};
-  for (std::int32_t index = 0; index < FLastLine; ++index) {
-    if (!DecodeRecordLine(GetImageLine(source, index), record)) continue;
-    if (record[kRecLength] != kBlockLength || record[kRecType] != kRecordTypeData) continue;
+  // line, the vector block after all others.
+  const TImageLines lines = ReadImageLines(source);
+  FLastLine = std::max(lines.last, 0);
+  for (std::size_t index = 0; index < lines.kinds.size(); ++index) {
+    if (lines.kinds[index] == TLineKind::NotSent) continue;
     ++FBlocks;
-    if (MakeWord(record[kRecAddrHigh], record[kRecAddrLow]) != kVectorBlock) FInOrderBlockLines.push_back(index);
+    if (lines.kinds[index] == TLineKind::Block) FInOrderBlockLines.push_back(static_cast<std::int32_t>(index));
   }
 }
 
@@ -58,9 +57,11 @@ std::chrono::milliseconds TUpdateEstimate::Remaining(std::int64_t blocksLeft, bo
 
 std::chrono::milliseconds TUpdateEstimate::Total() const { return Remaining(FBlocks, true); }
 
+std::chrono::milliseconds TUpdateEstimate::AfterImage() const { return Remaining(0, false); }
+
 std::chrono::milliseconds TUpdateEstimate::RemainingAt(std::int32_t percent) const {
   if (percent <= 0 || FLastLine == 0) return Total();
-  if (percent >= 99) return Remaining(0, false);
+  if (percent >= 99) return AfterImage();
   // The worker posts index x 99 / last (rounded down) after line `index`:
   // percent p first shows after line ceil(p x last / 99).
   const std::int64_t line = (static_cast<std::int64_t>(percent) * FLastLine + 98) / 99;

@@ -29,12 +29,16 @@ class TUpdateEstimate {
   // From ncUpdateBegins to the end of the run.
   std::chrono::milliseconds Total() const;
 
-  // What is left once the worker posted ncProgress `percent`: from 1 to 98 the
-  // blocks after the line that reached that percentage (the vector block
-  // always among them), 99 only the tail after the last block. Percent 0 is
-  // never posted; it stands for the start, as Total. Values outside 0-99 are
-  // taken as the nearest of them.
+  // What is left once the worker posted ncProgress `percent`: the blocks
+  // after the line that reached that percentage (the vector block always
+  // among them). Percent 0 is never posted; it stands for the start, as
+  // Total. From 99 on, and for values the worker never posts, the nearest:
+  // 99 is AfterImage.
   std::chrono::milliseconds RemainingAt(std::int32_t percent) const;
+
+  // What is left once every block is written (ncImageWritten): the pauses
+  // around the application start, the application start and the identify.
+  std::chrono::milliseconds AfterImage() const;
 
   // The data blocks the run writes, the vector block among them.
   std::int32_t Blocks() const { return FBlocks; }

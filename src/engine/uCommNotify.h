@@ -23,6 +23,10 @@ enum TNotifyCode : std::int32_t {
   ncCheckImage = 27,     // value: index of the image being compared
   ncUpdateId = 28,       // value: update id, 0xFFFF when not read
   ncVectorBlock = 40,    // value: 0 the vector block is held back, 1 it is programmed
+  // Ours, beyond the window's table, which ignores it: every block of the
+  // image is written and its echo checked, the vector block's last. Only the
+  // logger's state needs this fact; the report shows nothing for it.
+  ncImageWritten = 41,   // value: the command number
 };
 
 // Error codes carried by EOrv; ncFailed reports all but ecNoAnswer, which

@@ -3,6 +3,7 @@
 #include "BootloaderProtocol.h"
 #include "CommandFrame.h"
 #include "HexRecord.h"
+#include "ImageLines.h"
 #include "UpdateTiming.h"
 #include "uExceptions1V0.h"
 #include "uFWVersions.h"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr std::uint8_t kInfoAnswerLength = 6;
 
-constexpr const char* kEndRecord = ":00000001FF";
-
 // Some loggers report their F5438 WD platform as 14.
 constexpr std::uint16_t kPlatformReportedAs14 = 14;
 constexpr std::uint16_t kPlatformF5438WD = 15;
@@ -25,7 +24,6 @@ constexpr std::uint16_t kBootloaderGeneration = 3;
 
 constexpr std::uint32_t kPauseAfterBootloaderEntryMs = 1;
 
-std::uint16_t RecordAddress() { return MakeWord(gHexRecord[kRecAddrHigh], gHexRecord[kRecAddrLow]); }
 std::uint8_t AnswerByte(int index) { return gHexRecord[kRecData + index]; }
 
 }  // namespace
@@ -144,9 +142,15 @@ void TOrv7cCommThread::ProgramBlock(const std::string& line, std::int32_t report
 }
 
 void TOrv7cCommThread::ProgramSelectedImage() {
-  const std::int32_t last = GetSelectedLastLine();
-  if (last < 1) throw EOrv(ecLastLine, last);
-  if (GetSelectedLine(last) != kEndRecord) throw EOrv(ecLastLine, last);
+  // Every line is decoded before the programming start erases the logger's
+  // application, so that a damaged image leaves the logger as it was.
+  const TImageLines lines = ReadImageLines(gSelectedImage);
+  const std::int32_t last = lines.last;
+  if (!lines.endsWithEndRecord) throw EOrv(ecLastLine, last);
+  if (lines.unreadable) {
+    Post(ncLineUnreadable, *lines.unreadable);
+    throw EOrv(ecLineUnreadable, *lines.unreadable);
+  }
   Post(ncUpdateBegins, FCmd);
 
   EncodeCommandRecord(kBlProgrammingStart, 0);
@@ -154,20 +158,13 @@ void TOrv7cCommThread::ProgramSelectedImage() {
 
   std::string vectorLine;
   for (std::int32_t index = 0; index < last; ++index) {
-    gHexLine = GetSelectedLine(index);
-    if (!DecodeHexRecord()) {
-      Post(ncLineUnreadable, index);
-      throw EOrv(ecLineUnreadable, index);
+    const TLineKind kind = lines.kinds[static_cast<std::size_t>(index)];
+    if (kind == TLineKind::VectorBlock) {
+      vectorLine = GetSelectedLine(index);
+      Post(ncVectorBlock, 0);
+      continue;
     }
-    // Records of another length or type are decoded but not sent.
-    if (gHexRecord[kRecLength] == kBlockLength && gHexRecord[kRecType] == kRecordTypeData) {
-      if (RecordAddress() == kVectorBlock) {
-        vectorLine = gHexLine;
-        Post(ncVectorBlock, 0);
-        continue;
-      }
-      ProgramBlock(gHexLine, index);
-    }
+    if (kind == TLineKind::Block) ProgramBlock(GetSelectedLine(index), index);
     SetProgress(index, last);
   }
 
@@ -175,9 +172,7 @@ void TOrv7cCommThread::ProgramSelectedImage() {
     Post(ncVectorBlock, 1);
     ProgramBlock(vectorLine, last);
   }
-  // The loop stays below 99 %: 99 % tells that every block, the vector block
-  // last, is written and its echo checked.
-  SetProgress(last, last);
+  Post(ncImageWritten, FCmd);
 }
 
 void TOrv7cCommThread::StartApplicationAndCheckClass() {
