@@ -498,6 +498,68 @@ TEST_F(CommandLine, LogHoldsEveryInvocationWhole) {
   EXPECT_EQ(texts.back(), "Result: exit status 30, logger not changed");
 }
 
+// The process ids of `parent`'s children.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task")) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child = 0; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// A console that goes away during the update: the reader of a pipe that
+// quits early (`| head -2`), or a terminal that closes (SIGHUP to every
+// process of the run). The run goes on to its end, and the log has it.
+struct TLostConsole {
+  const char* name;
+  std::size_t loggers;
+  bool hangUp;  // else the output pipes close
+};
+
+void PrintTo(const TLostConsole& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineLosesItsConsole : public CommandLine, public ::testing::WithParamInterface<TLostConsole> {};
+
+TEST_P(CommandLineLosesItsConsole, TheUpdateGoesOnToItsEnd) {
+  const fs::path log = home / "report.log";
+  std::vector<std::unique_ptr<TVirtualLogger>> loggers;
+  std::vector<std::string> args{"--yes", "--log", log.string()};
+  for (std::size_t i = 0; i < GetParam().loggers; ++i) {
+    loggers.push_back(std::make_unique<TVirtualLogger>());
+    args.push_back(loggers.back()->PortPath());
+  }
+  const std::size_t portProcesses = GetParam().loggers > 1 ? GetParam().loggers : 0;
+  int status = -1;
+  if (GetParam().hangUp) {
+    status = Run(args, [&](pid_t pid) {
+      ASSERT_TRUE(WaitFor([&] {
+        return loggers.front()->Counters().dataBlocks >= 10 && ChildrenOf(pid).size() == portProcesses;
+      }));
+      for (const pid_t child : ChildrenOf(pid)) kill(child, SIGHUP);
+      kill(pid, SIGHUP);
+    }).status;
+  } else {
+    std::vector<std::string> argv{ORV_CLI_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    status = test::RunProgramIntoClosedPipes(argv, {{"XDG_CONFIG_HOME", home.string()}}, 2).status;
+  }
+  EXPECT_EQ(status, 0);
+  for (const auto& logger : loggers) EXPECT_TRUE(test::FlashHoldsImage(logger->Flash(), 1));
+  std::ifstream in(log);
+  std::size_t results = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.ends_with("Result: exit status 0, logger updated")) ++results;
+  EXPECT_EQ(results, GetParam().loggers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, CommandLineLosesItsConsole,
+                         ::testing::Values(TLostConsole{"OutputReaderQuits", 1, false},
+                                           TLostConsole{"OutputReaderQuitsOnSeveralPorts", 2, false},
+                                           TLostConsole{"TerminalCloses", 1, true},
+                                           TLostConsole{"TerminalClosesOnSeveralPorts", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CommandLine, LostApplicationStartSaysTheNewFirmwareIsWritten) {
   TVirtualLoggerConfig config;
   config.silentFromMessage = sim::TMessageAt{sim::TMessageKind::ApplicationStart, 1};
@@ -507,16 +569,6 @@ TEST_F(CommandLine, LostApplicationStartSaysTheNewFirmwareIsWritten) {
   EXPECT_TRUE(test::FlashHoldsImage(logger.Flash(), 1));
   EXPECT_NE(run.err.find("Logger state: programmed, not confirmed. The new firmware is written"), std::string::npos)
       << run.err;
-}
-
-// The process ids of `parent`'s children.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task")) {
-    std::ifstream list(task.path() / "children");
-    for (pid_t child = 0; list >> child;) children.push_back(child);
-  }
-  return children;
 }
 
 TEST_F(CommandLine, CrashOnOnePortLeavesTheOthersRunning) {

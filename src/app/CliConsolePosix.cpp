@@ -26,6 +26,11 @@ void InstallInterruptHandler() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or a reader that went away (`| head`) must not stop a
+  // run halfway and leave the logger erased: what cannot be written is
+  // dropped, and the run goes on to its outcome.
+  signal(SIGHUP, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool IsInteractiveInput() { return isatty(STDIN_FILENO) != 0; }

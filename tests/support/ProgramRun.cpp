@@ -43,10 +43,12 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& environment,
-                      const std::filesystem::path& folder, const std::function<void(pid_t)>& whileRunning) {
-  const std::string outPath = (folder / "out.txt").string();
-  const std::string errPath = (folder / "err.txt").string();
+namespace {
+
+// Starts `argv` with its standard streams on the given descriptors, which the
+// child opens or takes before it executes the program.
+pid_t Start(const std::vector<std::string>& argv, const TEnvironment& environment,
+            const std::function<void()>& setUpStreamsInChild) {
   // Everything the child needs is made before the fork: the tests have
   // threads (a virtual logger's), and a child of a threaded process may only
   // make async-signal-safe calls until it executes the program (an allocation
@@ -57,19 +59,62 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& 
   const std::vector<char*> envPointers = Pointers(env);
   const pid_t pid = fork();
   if (pid == 0) {
+    setUpStreamsInChild();
+    execve(argPointers[0], argPointers.data(), envPointers.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& environment,
+                      const std::filesystem::path& folder, const std::function<void(pid_t)>& whileRunning) {
+  const std::string outPath = (folder / "out.txt").string();
+  const std::string errPath = (folder / "err.txt").string();
+  // Only async-signal-safe calls on what was made before the fork.
+  const pid_t pid = Start(argv, environment, [&] {
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    execve(argPointers[0], argPointers.data(), envPointers.data());
-    _exit(127);
-  }
+  });
   if (whileRunning) whileRunning(pid);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(outPath), ReadWhole(errPath)};
+  const int status = WaitForExit(pid);
+  return {status, ReadWhole(outPath), ReadWhole(errPath)};
+}
+
+TRunResult RunProgramIntoClosedPipes(const std::vector<std::string>& argv, const TEnvironment& environment,
+                                     std::size_t linesRead) {
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
+  const pid_t pid = Start(argv, environment, [&] {
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+  });
+  close(out[1]);
+  close(err[1]);
+  close(err[0]);  // nobody reads standard error
+  TRunResult result;
+  char ch = 0;
+  for (std::size_t lines = 0; lines < linesRead && read(out[0], &ch, 1) == 1;) {
+    result.out.push_back(ch);
+    if (ch == '\n') ++lines;
+  }
+  close(out[0]);
+  result.status = WaitForExit(pid);
+  return result;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -24,6 +24,12 @@ using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& environment,
                       const std::filesystem::path& folder, const std::function<void(pid_t)>& whileRunning = {});
 
+// Runs `argv` as RunProgram does, but as `| head -N` would take its output:
+// standard output goes to a pipe whose reader goes away after `linesRead`
+// lines, standard error to a pipe that nobody reads. `out` holds those lines.
+TRunResult RunProgramIntoClosedPipes(const std::vector<std::string>& argv, const TEnvironment& environment,
+                                     std::size_t linesRead);
+
 // The lines of `text`, without their line ends (LF or CR LF).
 std::vector<std::string> Lines(const std::string& text);
 
