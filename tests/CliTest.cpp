@@ -1,4 +1,5 @@
 // A few runs of the real orv7-update program against the virtual logger.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -576,7 +577,8 @@ TEST_F(CommandLine, CrashOnOnePortLeavesTheOthersRunning) {
   slow.answerDelay = std::chrono::milliseconds(5);
   TVirtualLogger crashing(slow);
   TVirtualLogger healthy(slow);
-  const TRunResult run = Run({"--yes", crashing.PortPath(), healthy.PortPath()}, [&](pid_t pid) {
+  const fs::path log = home / "report.log";
+  const TRunResult run = Run({"--yes", "--log", log.string(), crashing.PortPath(), healthy.PortPath()}, [&](pid_t pid) {
     ASSERT_TRUE(WaitFor([&] { return crashing.Counters().dataBlocks >= 10 && ChildrenOf(pid).size() == 2; }));
     // The process whose last argument is the first logger's port.
     for (const pid_t child : ChildrenOf(pid)) {
@@ -592,6 +594,42 @@ TEST_F(CommandLine, CrashOnOnePortLeavesTheOthersRunning) {
   const std::string crashed = SummaryRow(run.out, crashing.PortPath());
   EXPECT_TRUE(RowSays(crashed, 128 + SIGKILL, "in its bootloader, application erased"));
   EXPECT_NE(crashed.find("ended without a result"), std::string::npos) << crashed;
+  // The killed process wrote no result to the log; the runner did.
+  std::ifstream in(log);
+  std::vector<std::string> results;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("Result: ") != std::string::npos) results.push_back(line);
+  ASSERT_EQ(results.size(), 2U);
+  const auto crashedResult = std::find_if(results.begin(), results.end(), [&](const std::string& line) {
+    return line.find(crashing.PortPath()) != std::string::npos;
+  });
+  ASSERT_NE(crashedResult, results.end());
+  EXPECT_TRUE(crashedResult->ends_with("Result: exit status " + std::to_string(128 + SIGKILL) +
+                                       ", logger in its bootloader, application erased"))
+      << *crashedResult;
+}
+
+TEST_F(CommandLine, LogThatFailsIsSaidAtOnceAndAtTheEndWhileTheUpdateGoesOn) {
+  TVirtualLogger logger;
+  const TRunResult run = Run({"--yes", "--log", "/dev/full", logger.PortPath()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(test::FlashHoldsImage(logger.Flash(), 1));
+  const std::size_t atOnce =
+      run.err.find("cannot write to the log \"/dev/full\": No space left on device; the update goes on.");
+  const std::size_t atTheEnd = run.err.find("of the report could not be written to the log \"/dev/full\"");
+  EXPECT_NE(atOnce, std::string::npos) << run.err;
+  EXPECT_NE(atTheEnd, std::string::npos) << run.err;
+  EXPECT_LT(atOnce, atTheEnd);
+}
+
+TEST_F(CommandLine, LogThatIsAFifoWithoutAReaderIsRefusedAtOnce) {
+  const fs::path fifo = home / "log.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  TVirtualLogger logger;
+  const TRunResult run = Run({"--yes", "--log", fifo.string(), logger.PortPath()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("it is a FIFO that nobody reads"), std::string::npos) << run.err;
+  EXPECT_EQ(logger.Counters(), sim::TLoggerCounters{});
 }
 
 }  // namespace

@@ -2,6 +2,15 @@
 // writers append at once.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -51,6 +60,27 @@ TEST_F(ReportLog, FileThatCannotBeWrittenGivesTheReason) {
   EXPECT_NE(CanAppendToReportLog(log.string()), "");
   EXPECT_NE(AppendToReportLog(log.string(), "line"), "");
 }
+
+#ifndef _WIN32
+// A log that is a FIFO or a device never holds the writer up.
+TEST_F(ReportLog, FifoOrDeviceNeverBlocksAndSaysWhyALineIsLost) {
+  const fs::path fifo = folder / "log.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(CanAppendToReportLog(fifo.string()), "it is a FIFO that nobody reads");
+  EXPECT_EQ(AppendToReportLog(fifo.string(), "line"), "it is a FIFO that nobody reads");
+
+  // A reader that never reads: the pipe fills, and then lines are refused.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string longLine(4000, 'x');
+  std::string failure;
+  for (int line = 0; line < 1000 && failure.empty(); ++line) failure = AppendToReportLog(fifo.string(), longLine);
+  EXPECT_EQ(failure, "its reader does not keep up");
+  close(reader);
+
+  EXPECT_EQ(AppendToReportLog("/dev/full", "line"), std::strerror(ENOSPC));
+}
+#endif
 
 TEST_F(ReportLog, WritersAtTheSameTimeLeaveEveryLineWhole) {
   const fs::path log = folder / "report.log";

@@ -22,6 +22,8 @@
 
 namespace orv {
 
+namespace key = json_key;
+
 std::atomic<bool> gInterrupted{false};
 
 bool RequestInterrupt() {
@@ -68,7 +70,7 @@ class TCliWindow {
   void Report(const std::string& text) {
     ClearBar();
     if (FJson) {
-      FConsole.out << JsonLine({{"time", TimeStampNow()}, {"text", text}}) << '\n';
+      FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kText, text}}) << '\n';
     } else {
       FConsole.out << ReportLineNow(text) << '\n';
     }
@@ -82,10 +84,10 @@ class TCliWindow {
     ClearBar();
     if (code == ncUpdateBegins) FEstimate.emplace(gSelectedImage);
     if (FJson) {
-      nlohmann::json event{{"time", TimeStampNow()}, {"code", code}, {"value", value}, {"text", reaction.text}};
-      if (code == ncUpdateBegins) event["estimate_ms"] = FEstimate->Total().count();
-      if (code == ncProgress && FEstimate) event["remaining_ms"] = FEstimate->RemainingAt(value).count();
-      if (code == ncImageWritten && FEstimate) event["remaining_ms"] = FEstimate->AfterImage().count();
+      nlohmann::json event{{key::kTime, TimeStampNow()}, {key::kCode, code}, {key::kValue, value}, {key::kText, reaction.text}};
+      if (code == ncUpdateBegins) event[key::kEstimateMs] = FEstimate->Total().count();
+      if (code == ncProgress && FEstimate) event[key::kRemainingMs] = FEstimate->RemainingAt(value).count();
+      if (code == ncImageWritten && FEstimate) event[key::kRemainingMs] = FEstimate->AfterImage().count();
       FConsole.out << JsonLine(event) << '\n';
     } else if (reaction.toReport) {
       FConsole.out << ReportLineNow(reaction.text) << '\n';
@@ -112,23 +114,34 @@ class TCliWindow {
     ClearBar();
     const TLoggerState state = FTracker.State();
     FConsole.err << LoggerStateAdvice(state) << std::endl;
+    Log(RunResultText(status, state));
+    if (FLogLinesLost > 0)
+      FConsole.err << "orv7-update: " << FLogLinesLost << (FLogLinesLost == 1 ? " line" : " lines")
+                   << " of the report could not be written to the log \"" << FLogFile << "\" (" << FLogFailure
+                   << ")." << std::endl;
     if (FJson) {
-      FConsole.out << JsonLine({{"time", TimeStampNow()},
-                                {"exit_status", status},
-                                {"logger_state", LoggerStateName(state)},
-                                {"outcome", FOutcome}})
-                   << std::endl;
+      nlohmann::json end{{key::kTime, TimeStampNow()},
+                         {key::kExitStatus, status},
+                         {key::kLoggerState, LoggerStateName(state)},
+                         {key::kOutcome, FOutcome}};
+      if (FLogLinesLost > 0) end[key::kLogLinesLost] = FLogLinesLost;
+      FConsole.out << JsonLine(end) << std::endl;
     }
-    Log("Result: exit status " + std::to_string(status) + ", logger " + LoggerStateSummary(state));
   }
 
  private:
+  // A line that the log does not take is said at once (the first time) and
+  // counted; the run goes on.
   void Log(const std::string& text) {
     if (FLogFile.empty()) return;
     const std::string failure = AppendToReportLog(FLogFile, ReportLogLine(FPort, text));
-    if (failure.empty() || FLogFailed) return;
-    FLogFailed = true;  // said once; the run goes on
-    FConsole.err << "orv7-update: cannot write to the log \"" << FLogFile << "\": " << failure << std::endl;
+    if (failure.empty()) return;
+    if (FLogLinesLost++ > 0) return;
+    FLogFailure = failure;
+    ClearBar();
+    FConsole.err << "orv7-update: cannot write to the log \"" << FLogFile << "\": " << failure
+                 << "; the update goes on." << std::endl;
+    if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kLogError, failure}}) << std::endl;
   }
 
   void DrawBar() {
@@ -156,7 +169,8 @@ class TCliWindow {
   bool FJson;
   std::string FLogFile;
   std::string FPort;
-  bool FLogFailed = false;
+  int FLogLinesLost = 0;
+  std::string FLogFailure;  // why the first lost line was lost
   int FPercent = -1;
   std::size_t FBarWidth = 0;  // 0: no bar on the line
   TLoggerStateTracker FTracker;

@@ -6,6 +6,28 @@
 
 namespace orv {
 
+// The keys of the command line's JSON events, defined once: a port process
+// writes them and the several-ports runner reads them back.
+namespace json_key {
+inline constexpr const char* kTime = "time";
+inline constexpr const char* kCode = "code";
+inline constexpr const char* kValue = "value";
+inline constexpr const char* kText = "text";
+inline constexpr const char* kEstimateMs = "estimate_ms";
+inline constexpr const char* kRemainingMs = "remaining_ms";
+inline constexpr const char* kLogError = "log_error";
+// The last event of a run.
+inline constexpr const char* kExitStatus = "exit_status";
+inline constexpr const char* kLoggerState = "logger_state";
+inline constexpr const char* kOutcome = "outcome";
+inline constexpr const char* kLogLinesLost = "log_lines_lost";
+// Added by the several-ports runner.
+inline constexpr const char* kPort = "port";
+inline constexpr const char* kUpdated = "updated";
+inline constexpr const char* kPorts = "ports";
+inline constexpr const char* kFirstFailedPort = "first_failed_port";
+}  // namespace json_key
+
 // One event of the command line's JSON output, on one line. Text that is not
 // valid UTF-8 (a port name, a file's header) still gives valid JSON: such
 // bytes become U+FFFD.

@@ -104,4 +104,8 @@ std::string LoggerStateAdvice(TLoggerState state) {
   return text;
 }
 
+std::string RunResultText(int exitStatus, TLoggerState state) {
+  return "Result: exit status " + std::to_string(exitStatus) + ", logger " + LoggerStateSummary(state);
+}
+
 }  // namespace orv

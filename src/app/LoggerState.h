@@ -43,4 +43,7 @@ const char* LoggerStateSummary(TLoggerState state);
 // The line for the user: the state and what to do next.
 std::string LoggerStateAdvice(TLoggerState state);
 
+// The report log's last line for a port: "Result: exit status 0, logger updated".
+std::string RunResultText(int exitStatus, TLoggerState state);
+
 }  // namespace orv

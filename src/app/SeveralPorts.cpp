@@ -14,11 +14,14 @@
 #include "ChildProcess.h"
 #include "JsonLine.h"
 #include "LoggerState.h"
+#include "ReportLog.h"
 #include "UpdateEstimate.h"
 #include "uCommNotify.h"
 #include "uNotifyText.h"
 
 namespace orv {
+
+namespace key = json_key;
 namespace {
 
 using TClock = std::chrono::steady_clock;
@@ -57,6 +60,8 @@ struct TPortRun {
   TClock::time_point remainingSince;
   TLoggerStateTracker tracker;
   std::vector<std::string> errorLines;
+  std::string logError;    // why its report log lost lines
+  int logLinesLost = 0;
 
   // The exit status: the run's own; a process that ended without saying
   // (a crash) gives its process status, or 1.
@@ -85,7 +90,7 @@ class TSeveralPorts {
       if (gInterrupted && !FCancelSent) {
         FCancelSent = true;
         for (auto& run : FRuns)
-          if (!run->done) run->process->WriteInputLine("cancel");
+          if (!run->done) run->process->WriteInputLine(kCancelLine);
       }
       Flush();
     }
@@ -156,10 +161,10 @@ class TSeveralPorts {
 
   // Called with the mutex held.
   void OnEvent(TPortRun& run, nlohmann::json event) {
-    const std::string text = Text(event, "text");
-    const auto code = Number(event, "code");
-    const auto value = Number(event, "value").value_or(0);
-    bool reportLine = !code && !Number(event, "exit_status") && !text.empty();
+    const std::string text = Text(event, key::kText);
+    const auto code = Number(event, key::kCode);
+    const auto value = Number(event, key::kValue).value_or(0);
+    bool reportLine = !code && !Number(event, key::kExitStatus) && !text.empty();
     if (code) {
       const auto codeValue = static_cast<std::int32_t>(*code);
       const auto notifyValue = static_cast<std::int32_t>(value);
@@ -167,22 +172,28 @@ class TSeveralPorts {
       reportLine = DescribeNotification(codeValue, notifyValue, run.port).toReport;
       if (codeValue == ncProgress) run.percent = notifyValue;
       if (codeValue == ncImageWritten) run.percent = 99;
-      if (const auto left = Number(event, "remaining_ms")) {
+      if (const auto left = Number(event, key::kRemainingMs)) {
         run.remaining = milliseconds(*left);
         run.remainingSince = TClock::now();
       }
     }
-    if (const auto status = Number(event, "exit_status")) {
+    if (const auto status = Number(event, key::kExitStatus)) {
       run.exitStatus = static_cast<int>(*status);
-      run.outcome = Text(event, "outcome");
+      run.outcome = Text(event, key::kOutcome);
+      run.logLinesLost = static_cast<int>(Number(event, key::kLogLinesLost).value_or(0));
+    }
+    // Without progress lines the process's own message went on already.
+    if (const std::string logError = Text(event, key::kLogError); !logError.empty()) {
+      run.logError = logError;
+      if (FDrawLines) FNotices.push_back("[" + run.port + "] cannot write to the log: " + logError);
     }
     // The progress line shows the percentage already.
     if (reportLine && code != ncProgress) run.step = text;
     if (FOptions.json) {
-      event["port"] = run.port;
+      event[key::kPort] = run.port;
       FOutputLines.push_back(JsonLine(event));
     } else if (reportLine && !FDrawLines) {
-      FOutputLines.push_back("[" + run.port + "] " + Text(event, "time") + " -> " + text);
+      FOutputLines.push_back("[" + run.port + "] " + Text(event, key::kTime) + " -> " + text);
     }
   }
 
@@ -198,7 +209,19 @@ class TSeveralPorts {
     FConsole.err.flush();
     FOutputLines.clear();
     FErrorLines.clear();
-    if (FDrawLines) Draw();
+    if (!FDrawLines) return;
+    if (!FNotices.empty()) WriteAboveTheLines();
+    Draw();
+  }
+
+  // The notices, where the progress lines stood; the lines follow below them.
+  void WriteAboveTheLines() {
+    std::ostringstream screen;
+    if (!FLineWidths.empty()) screen << "\r\x1b[" << FLineWidths.size() << "A\x1b[J";
+    for (const std::string& notice : FNotices) screen << CutTo(notice, kMaxLineWidth) << '\n';
+    FConsole.err << screen.str();
+    FNotices.clear();
+    FLineWidths.clear();
   }
 
   std::string ProgressLine(const TPortRun& run, std::size_t portWidth) const {
@@ -241,6 +264,17 @@ class TSeveralPorts {
     FConsole.err << screen.str() << std::flush;
   }
 
+  // A process that ended without its final event wrote no result to the
+  // report log; the runner writes it.
+  void LogResultOfCrashedRun(TPortRun& run) {
+    if (FOptions.logFile.empty()) return;
+    const std::string failure =
+        AppendToReportLog(FOptions.logFile, ReportLogLine(run.port, RunResultText(run.Status(), run.tracker.State())));
+    if (failure.empty()) return;
+    ++run.logLinesLost;
+    if (run.logError.empty()) run.logError = failure;
+  }
+
   int Summarize() {
     std::size_t portWidth = 4;
     for (const auto& run : FRuns) portWidth = std::max(portWidth, run->port.size());
@@ -261,11 +295,18 @@ class TSeveralPorts {
       if (run->exitStatus || !FDrawLines) continue;
       for (const std::string& line : run->errorLines) FConsole.err << "[" << run->port << "] " << line << '\n';
     }
+    for (const auto& run : FRuns) {
+      if (!run->exitStatus) LogResultOfCrashedRun(*run);
+      if (run->logLinesLost > 0)
+        FConsole.err << "[" << run->port << "] " << run->logLinesLost
+                     << (run->logLinesLost == 1 ? " line" : " lines") << " of the report could not be written to the log \""
+                     << FOptions.logFile << "\" (" << run->logError << ").\n";
+    }
 
     if (FOptions.json) {
-      nlohmann::json end{{"time", TimeStampNow()}, {"exit_status", status}, {"updated", updated},
-                         {"ports", FRuns.size()}};
-      if (firstFailed) end["first_failed_port"] = firstFailed->port;
+      nlohmann::json end{{key::kTime, TimeStampNow()}, {key::kExitStatus, status}, {key::kUpdated, updated},
+                         {key::kPorts, FRuns.size()}};
+      if (firstFailed) end[key::kFirstFailedPort] = firstFailed->port;
       FConsole.out << JsonLine(end) << std::endl;
       return status;
     }
@@ -298,6 +339,7 @@ class TSeveralPorts {
   std::condition_variable FChanged;
   std::deque<std::string> FOutputLines;  // for standard output, in order of arrival
   std::deque<std::string> FErrorLines;   // for standard error
+  std::deque<std::string> FNotices;      // for standard error, above the progress lines
   std::vector<std::size_t> FLineWidths;  // of the progress lines on screen
   bool FCancelSent = false;
 };

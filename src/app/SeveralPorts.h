@@ -2,7 +2,7 @@
 // Several loggers at once: one process of this program per port, so that a
 // fault, a cancel or a crash on one port cannot stop or corrupt the run on
 // another. Each process reports in JSON events on its standard output and
-// takes "cancel" on its standard input (--json --stdin-control).
+// takes kCancelLine on its standard input (--json --stdin-control).
 #include <string>
 #include <vector>
 
@@ -10,6 +10,9 @@
 #include "CliUpdate.h"
 
 namespace orv {
+
+// The line on a port process's standard input that cancels its run.
+inline constexpr const char* kCancelLine = "cancel";
 
 // Updates the loggers on `ports` at the same time with the options that they
 // share (questions are asked before, by the caller). On a terminal that takes

@@ -43,7 +43,7 @@ bool AskOnTerminal(const std::string& question) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
 }
 
-// The interrupt from the process that started this one: a line "cancel" on
+// The interrupt from the process that started this one: a kCancelLine on
 // standard input, or the input's end (that process is gone). Like Ctrl-C, a
 // second one ends the program at once.
 void WatchControlInput() {
@@ -53,7 +53,7 @@ void WatchControlInput() {
     };
     std::string line;
     while (std::getline(std::cin, line))
-      if (line == "cancel") interrupt();
+      if (line == kCancelLine) interrupt();
     interrupt();
   }).detach();
 }
