@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildExitStatus.h"
 #include "ChildProcess.h"
 #include "LineSplitter.h"
 
@@ -93,6 +94,30 @@ TEST(ChildProcess, ExitStatusComesBack) {
     EXPECT_EQ(child.Wait(), status);
   }
 }
+
+// A crashed port process gives the same status on both systems: 128 + the
+// POSIX signal of its kind of crash, never a negative NTSTATUS.
+struct TWindowsExit {
+  std::uint32_t code;
+  int status;
+};
+
+class WindowsExitCode : public ::testing::TestWithParam<TWindowsExit> {};
+
+TEST_P(WindowsExitCode, BecomesTheStatusThatPosixGivesForTheSameEnd) {
+  EXPECT_EQ(ExitStatusOfWindowsExitCode(GetParam().code), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, WindowsExitCode,
+                         ::testing::Values(TWindowsExit{0, 0}, TWindowsExit{44, 44},
+                                           TWindowsExit{kKilledChildStatus, kKilledChildStatus},
+                                           TWindowsExit{0xC0000005U, 128 + 11},   // access violation: SIGSEGV
+                                           TWindowsExit{0xC00000FDU, 128 + 11},   // stack overflow
+                                           TWindowsExit{0xC000001DU, 128 + 4},    // illegal instruction: SIGILL
+                                           TWindowsExit{0xC0000094U, 128 + 8},    // divide by zero: SIGFPE
+                                           TWindowsExit{0xC000013AU, 128 + 2},    // Ctrl-C: SIGINT
+                                           TWindowsExit{0xC0000409U, 128 + 6},    // fail-fast: SIGABRT
+                                           TWindowsExit{0xE06D7363U, 128 + 6}));  // a C++ exception
 
 // Readers blocked on both streams in threads of their own while another
 // thread kills the child.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildExitStatus.h"
 #include "ChildProcess.h"
 #include "LineSplitter.h"
 #include "WinText.h"
@@ -241,7 +242,7 @@ int TChildProcess::Wait() {
   WaitForSingleObject(FImpl->process, INFINITE);
   DWORD code = 0;
   if (!GetExitCodeProcess(FImpl->process, &code)) return -1;
-  return static_cast<int>(code);
+  return ExitStatusOfWindowsExitCode(code);
 }
 
 void TChildProcess::Kill() {

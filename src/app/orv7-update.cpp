@@ -178,13 +178,14 @@ int Run(int argc, char** argv) {
   // Ctrl-C is the Cancel button from the question on; at the question it
   // answers No.
   InstallInterruptHandler();
-  if (options.stdinControl) WatchControlInput();
 
   // The questions of the Update button; the File button asks nothing.
   if (options.firmwareFile.empty()) {
     const char* question = UpdateQuestion(gClearMemory, gFileMode);
     if (question && !options.yes && !AskOnTerminal(question)) return kExitNotConfirmed;
   }
+  // Only now: standard input has one reader at a time.
+  if (options.stdinControl) WatchControlInput();
 
   gSelectedImage = -1;
   if (!options.firmwareFile.empty() && !LoadFile(options.firmwareFile)) return kExitUsage;
