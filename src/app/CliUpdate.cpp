@@ -18,6 +18,7 @@
 #include "uFWVersions.h"
 #include "uNotifyText.h"
 #include "uOptions.h"
+#include "uPrintableText.h"
 #include "uVersion.h"
 
 namespace orv {
@@ -125,7 +126,8 @@ class TCliWindow {
     const std::string failure = AppendToReportLog(FLogFile, ReportLogLine(FPort, text));
     if (failure.empty() || FLogFailed) return;
     FLogFailed = true;  // said once; the run goes on
-    FConsole.err << "orv7-update: cannot write to the log \"" << FLogFile << "\": " << failure << std::endl;
+    FConsole.err << "orv7-update: cannot write to the log \"" << PrintableText(FLogFile) << "\": " << failure
+                 << std::endl;
   }
 
   void DrawBar() {
@@ -223,7 +225,8 @@ int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsol
   const int status = RunUntilDone(options, port, window);
   // After the report's own text: why the system refused the port, and what to do.
   if (status == ecPortNotReady) {
-    if (const auto failure = LastOpenFailure(port)) window.Error() << OpenFailureAdvice(port, *failure) << '\n';
+    if (const auto failure = LastOpenFailure(port))
+      window.Error() << OpenFailureAdvice(PrintableText(port), *failure) << '\n';
   }
   window.Finish(status);
   return status;
