@@ -389,6 +389,52 @@ TEST_F(CommandLine, DamagedRecordNearTheEndOfAFileWritesNothing) {
   EXPECT_NE(version.err.find("error 43"), std::string::npos) << version.err;
 }
 
+// Terminal controls in a firmware file's date or in its name reach standard
+// output and error only escaped: no screen cleared, no title set, no line
+// overwritten.
+TEST_F(CommandLine, FirmwareFileTextIsShownOnlyAsText) {
+  EnableServiceMode();
+  const fs::path file = home / "fw.txt";
+  std::ofstream(file, std::ios::binary) << "bootloader=3\nbootloader version=0\nclass=26135\nversionH=1\nversionL=52\n"
+                                           "platform=15\nprint=19\ndate=\x1B[2J25.10.2017\r16:43:58\x1B]0;x\x07\n";
+  const TRunResult shown = Run({"f:+", "--file-version", file.string()});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ((shown.out + shown.err).find_first_of("\x1B\r\x07"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("  \\x1B[2J25.10.2017\\x0D16:43:58\\x1B]0;x\\x07  3.0"), std::string::npos) << shown.out;
+
+  const fs::path named = home / "fw\x1B[2J\r\n.txt";
+  std::ofstream(named) << "bootloader=3\nbootloader version=x\n";
+  const TRunResult refused = Run({"f:+", "--file-version", named.string()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err.find_first_of("\x1B\r"), std::string::npos) << refused.err;
+  EXPECT_EQ(Lines(refused.err).size(), 1U) << refused.err;
+  EXPECT_NE(refused.err.find("fw\\x1B[2J\\x0D\\x0A.txt"), std::string::npos) << refused.err;
+}
+
+// A port name with a terminal control and a line break: the report, the
+// advice on standard error and the log each keep it on its line, escaped.
+TEST_F(CommandLine, PortNameIsShownOnlyAsText) {
+  const fs::path log = home / "report.log";
+  const std::string port = "/dev/orv-\x1B[2J\n2024-05-01 12:00:00  /dev/ttyUSB0  forged";
+  const std::string shownPort = "/dev/orv-\\x1B[2J\\x0A2024-05-01 12:00:00  /dev/ttyUSB0  forged";
+  const TRunResult run = Run({"--yes", "--log", log.string(), port});
+  EXPECT_EQ(run.status, 10);
+  EXPECT_EQ(ReportTexts(run.out), (std::vector<std::string>{"Start at serial port \"" + shownPort + "\"",
+                                                            "Aborted because serial port \"" + shownPort +
+                                                                "\" is not ready!"}));
+  EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(shownPort + ": No such file or directory"), std::string::npos) << run.err;
+  std::ifstream in(log);
+  std::vector<std::string> texts;  // after the date, time and port
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_EQ(line.find("  " + shownPort + "  "), 19U) << line;
+    texts.push_back(line.substr(19 + shownPort.size() + 4));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Start at serial port \"" + shownPort + "\"",
+                                             "Aborted because serial port \"" + shownPort + "\" is not ready!",
+                                             "Result: exit status 10, logger not changed"}));
+}
+
 TEST_F(CommandLine, PortThatCannotBeOpenedEndsWithTen) {
   const TRunResult run = Run({"--yes", "/dev/orv-no-such-port"});
   EXPECT_EQ(run.status, 10);
@@ -416,6 +462,21 @@ std::string SummaryRow(const std::string& out, const std::string& port) {
   if (rowStatus == status && row.find("  " + state + "  ") != std::string::npos)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "row: \"" << row << "\"";
+}
+
+// Several ports: the prefixes, the table and the closing line show the port
+// escaped as well.
+TEST_F(CommandLine, PortNameIsShownOnlyAsTextWithSeveralPorts) {
+  const std::string shownPort = "/dev/orv-\\x1B[2J\\x0AX";
+  const TRunResult run = Run({"--yes", "/dev/orv-\x1B[2J\nX", "/dev/orv-no-such-port"});
+  EXPECT_EQ(run.status, 10);
+  EXPECT_EQ((run.out + run.err).find('\x1B'), std::string::npos) << run.out << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind("[" + shownPort + "] ", 0) == 0;
+  })) << run.out;
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, shownPort), 10, "not changed"));
+  EXPECT_NE(run.out.find("Exit status 10: that of " + shownPort + ", the first port"), std::string::npos) << run.out;
 }
 
 TEST_F(CommandLine, SeveralLoggersAtOnceEachRunIsolatedWithItsOwnRowAndState) {

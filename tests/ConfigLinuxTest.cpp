@@ -2,6 +2,8 @@
 // XDG rules, and the udev records of the port list.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "ConfigTestCases.h"
 #include "uComPorts.h"
 #include "uDeviceWatcher.h"
+#include "uIniFile.h"
 #include "uServiceMode.h"
 #include "uServiceModeXdg.h"
 #include "uUdev.h"
@@ -21,6 +24,28 @@ namespace orv {
 namespace {
 
 // --- Service mode ----------------------------------------------------------
+
+// What stands at a settings file's place.
+enum class TPlace {
+  kNothing,
+  kText,            // a file with the text
+  kPaddedToBound,   // the text, then zeros up to the most a settings file may hold
+  kPaddedPastBound, // one byte more: a sparse file, cheap however large
+  kUnreadable,      // the text, closed to everyone
+  kDirectory,
+  kFifo,            // no writer: opening it for reading waits for one
+  kDanglingLink,
+};
+
+struct TSettings {
+  TPlace place = TPlace::kNothing;
+  std::string text;
+
+  TSettings(std::nullopt_t) {}
+  TSettings(std::string text) : place(TPlace::kText), text(std::move(text)) {}
+  TSettings(const char* text) : TSettings(std::string(text)) {}
+  TSettings(TPlace place, std::string text = {}) : place(place), text(std::move(text)) {}
+};
 
 // A directory of its own below the system's temporary directory.
 class TempDir {
@@ -32,9 +57,34 @@ class TempDir {
   ~TempDir() { std::filesystem::remove_all(path_); }
   const std::filesystem::path& path() const { return path_; }
 
-  std::filesystem::path Write(const std::string& name, const std::optional<std::string>& text) const {
+  std::filesystem::path Write(const std::string& name, const TSettings& settings) const {
     const auto file = path_ / name;
-    if (text) std::ofstream(file) << *text;
+    switch (settings.place) {
+      case TPlace::kNothing:
+        break;
+      case TPlace::kText:
+        std::ofstream(file) << settings.text;
+        break;
+      case TPlace::kPaddedToBound:
+      case TPlace::kPaddedPastBound:
+        std::ofstream(file) << settings.text;
+        std::filesystem::resize_file(
+            file, kMaxSettingsFileSize + (settings.place == TPlace::kPaddedPastBound ? 1 : 0));
+        break;
+      case TPlace::kUnreadable:
+        std::ofstream(file) << settings.text;
+        std::filesystem::permissions(file, std::filesystem::perms::none);
+        break;
+      case TPlace::kDirectory:
+        std::filesystem::create_directory(file);
+        break;
+      case TPlace::kFifo:
+        EXPECT_EQ(mkfifo(file.c_str(), 0600), 0);
+        break;
+      case TPlace::kDanglingLink:
+        std::filesystem::create_symlink(path_ / "gone", file);
+        break;
+    }
     return file;
   }
 
@@ -44,8 +94,8 @@ class TempDir {
 
 struct TServiceCase {
   std::string name;
-  std::optional<std::string> userFile;    // none: the file does not exist
-  std::optional<std::string> systemFile;
+  TSettings userFile;
+  TSettings systemFile;
   bool expected;
 };
 
@@ -53,19 +103,23 @@ class ServiceMode : public ::testing::TestWithParam<TServiceCase> {};
 
 TEST_P(ServiceMode, FollowsTheSettings) {
   const auto& c = GetParam();
+  if (geteuid() == 0 && (c.userFile.place == TPlace::kUnreadable || c.systemFile.place == TPlace::kUnreadable))
+    GTEST_SKIP() << "permissions do not apply to root";
   const TempDir dir;
   EXPECT_EQ(IsServiceMode(dir.Write("user.conf", c.userFile), dir.Write("system.conf", c.systemFile)), c.expected);
 }
 
 const std::string kCode = std::to_string(kDefaultServiceCode);
 const std::string kOtherCode = std::to_string(kDefaultServiceCode + 1);
+const std::string kIntern = "intern=" + kCode + "\n";
+const std::string kSystemCode = "servicecode=" + kCode + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServiceMode,
     ::testing::Values(
         TServiceCase{"NoFile", std::nullopt, std::nullopt, false},
         TServiceCase{"NoKey", "other=" + kCode + "\n", std::nullopt, false},
-        TServiceCase{"ServiceCode", "intern=" + kCode + "\n", std::nullopt, true},
+        TServiceCase{"ServiceCode", kIntern, std::nullopt, true},
         TServiceCase{"OtherNumber", "intern=" + kOtherCode + "\n", std::nullopt, false},
         TServiceCase{"NotANumber", "intern=abc\n", std::nullopt, false},
         TServiceCase{"EmptyValue", "intern=\n", std::nullopt, false},
@@ -75,13 +129,30 @@ INSTANTIATE_TEST_SUITE_P(
         TServiceCase{"OtherSection", "[Window]\nintern=" + kCode + "\n", std::nullopt, false},
         TServiceCase{"BackInGeneral", "[Window]\nx=1\n[General]\nintern=" + kCode + "\n", std::nullopt, true},
         TServiceCase{"CommentedOut", "# intern=" + kCode + "\n", std::nullopt, false},
-        TServiceCase{"LastAssignmentCounts", "intern=" + kCode + "\nintern=0\n", std::nullopt, false},
+        TServiceCase{"LastAssignmentCounts", kIntern + "intern=0\n", std::nullopt, false},
         TServiceCase{"SystemCode", "intern=4711\n", "[General]\nservicecode=4711\n", true},
-        TServiceCase{"SystemCodeReplacesDefault", "intern=" + kCode + "\n", "servicecode=4711\n", false},
-        TServiceCase{"SystemCodeNotANumber", "intern=" + kCode + "\n", "servicecode=x\n", false},
-        TServiceCase{"SystemCodeEmpty", "intern=" + kCode + "\n", "servicecode=\n", false},
-        TServiceCase{"SystemFileWithoutCode", "intern=" + kCode + "\n", "other=1\n", true},
-        TServiceCase{"UserCannotSetTheCode", "servicecode=4711\nintern=4711\n", std::nullopt, false}),
+        TServiceCase{"SystemCodeReplacesDefault", kIntern, "servicecode=4711\n", false},
+        TServiceCase{"SystemCodeNotANumber", kIntern, "servicecode=x\n", false},
+        TServiceCase{"SystemCodeEmpty", kIntern, "servicecode=\n", false},
+        TServiceCase{"UserCannotSetTheCode", "servicecode=4711\nintern=4711\n", std::nullopt, false},
+        // Once the administrator's file is there, only a code read from it
+        // counts: anything else switches service mode off, rather than
+        // leaving the well-known default in force.
+        TServiceCase{"SystemFileWithoutCode", kIntern, "servicekode=4711\n", false},
+        TServiceCase{"SystemFileUnreadable", kIntern, TSettings(TPlace::kUnreadable, kSystemCode), false},
+        TServiceCase{"SystemPathIsADirectory", kIntern, TPlace::kDirectory, false},
+        TServiceCase{"SystemPathIsAFifo", kIntern, TPlace::kFifo, false},
+        TServiceCase{"SystemPathIsADanglingLink", kIntern, TPlace::kDanglingLink, false},
+        TServiceCase{"SystemFileTooLarge", kIntern, TSettings(TPlace::kPaddedPastBound, kSystemCode), false},
+        TServiceCase{"SystemFileAtTheBound", kIntern, TSettings(TPlace::kPaddedToBound, kSystemCode), true},
+        // The user's file is read only when it is a regular file of a
+        // settings file's size; a FIFO would block, a huge file grow the
+        // process.
+        TServiceCase{"UserFileUnreadable", TSettings(TPlace::kUnreadable, kIntern), std::nullopt, false},
+        TServiceCase{"UserPathIsADirectory", TPlace::kDirectory, std::nullopt, false},
+        TServiceCase{"UserPathIsAFifo", TPlace::kFifo, std::nullopt, false},
+        TServiceCase{"UserFileTooLarge", TSettings(TPlace::kPaddedPastBound, kIntern), std::nullopt, false},
+        TServiceCase{"UserFileAtTheBound", TSettings(TPlace::kPaddedToBound, kIntern), std::nullopt, true}),
     CaseName<TServiceCase>);
 
 struct TPlaceCase {

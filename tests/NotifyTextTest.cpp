@@ -94,5 +94,17 @@ TEST(Overview, BuiltInImageRow) {
   EXPECT_EQ(OverviewRow(header)[5], "2.1");
 }
 
+// A port name or a firmware file's date with a terminal escape sequence and a
+// line break is shown with both escaped, wherever the texts show it.
+TEST(OutsideText, IsShownEscaped) {
+  const std::string port = "/dev/tty\x1B[2J\nX";
+  EXPECT_EQ(StartText(port), "Start at serial port \"/dev/tty\\x1B[2J\\x0AX\"");
+  EXPECT_EQ(DescribeNotification(ncFailed, ecPortNotReady, port).text,
+            "Aborted because serial port \"/dev/tty\\x1B[2J\\x0AX\" is not ready!");
+  TBl3FileHeader header;
+  header.orv_date = "25.10.2017\x1B]0;x\x07\r";
+  EXPECT_EQ(OverviewRow(header)[4], "25.10.2017\\x1B]0;x\\x07\\x0D");
+}
+
 }  // namespace
 }  // namespace orv

@@ -174,6 +174,35 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     CaseName<TServiceCase>);
 
+// Sets the access rights of `subKey` below `root`: `dacl` null gives everyone
+// every right, an empty list none. The owner keeps the right to set them.
+void SetKeyAccess(HKEY root, const wchar_t* subKey, ACL* dacl) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(root, subKey, 0, WRITE_DAC, &key), ERROR_SUCCESS);
+  SECURITY_DESCRIPTOR descriptor;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE));
+  EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// The administrator's key is there but closed to the user: no code can be
+// read from it, so service mode is off rather than on the well-known default.
+TEST_F(ScratchRegistry, MachineKeyThatCannotBeReadSwitchesServiceModeOff) {
+  WriteValues(User(), kSettingsKey, {{L"intern", Dword(kDefaultServiceCode)}});
+  WriteValues(Machine(), kSettingsKey, {{L"servicecode", Dword(kDefaultServiceCode)}});
+  ACL noAccess;
+  ASSERT_TRUE(InitializeAcl(&noAccess, sizeof noAccess, ACL_REVISION));
+  SetKeyAccess(Machine(), kSettingsKey, &noAccess);
+  HKEY probe = nullptr;
+  const bool closed = RegOpenKeyExW(Machine(), kSettingsKey, 0, KEY_READ, &probe) != ERROR_SUCCESS;
+  if (!closed) RegCloseKey(probe);
+  const bool serviceMode = IsServiceMode();
+  SetKeyAccess(Machine(), kSettingsKey, nullptr);  // so that the scratch key can be deleted
+  if (!closed) GTEST_SKIP() << "the registry grants the read all the same";
+  EXPECT_FALSE(serviceMode);
+}
+
 // --- Port list -------------------------------------------------------------
 
 struct TPortListCase {

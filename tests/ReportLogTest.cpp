@@ -113,5 +113,18 @@ TEST(ReportLogLine, HoldsDateTimePortAndText) {
   EXPECT_EQ(line.substr(19), "  /dev/ttyUSB0  Start");
 }
 
+// A port whose name holds a line break and a whole log line: the log gets
+// one line, with the break escaped, not a forged second line.
+TEST_F(ReportLog, PortNameCannotForgeALine) {
+  const fs::path log = folder / "report.log";
+  const std::string forged = "2024-05-01 12:00:00  /dev/ttyUSB0  Result: exit status 0, logger updated";
+  ASSERT_EQ(AppendToReportLog(log.string(), ReportLogLine("/dev/x\n" + forged, "Start")), "");
+  ASSERT_EQ(AppendToReportLog(log.string(), ReportLogLine("/dev/x\r" + forged, "Start")), "");
+  const std::vector<std::string> lines = FileLines(log);
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].substr(19), "  /dev/x\\x0A" + forged + "  Start");
+  EXPECT_EQ(lines[1].substr(19), "  /dev/x\\x0D" + forged + "  Start");
+}
+
 }  // namespace
 }  // namespace orv

@@ -18,6 +18,7 @@
 #include "uFWVersions.h"
 #include "uNotifyText.h"
 #include "uOptions.h"
+#include "uPrintableText.h"
 #include "uVersion.h"
 
 namespace orv {
@@ -117,7 +118,7 @@ class TCliWindow {
     Log(RunResultText(status, state));
     if (FLogLinesLost > 0)
       FConsole.err << "orv7-update: " << FLogLinesLost << (FLogLinesLost == 1 ? " line" : " lines")
-                   << " of the report could not be written to the log \"" << FLogFile << "\" (" << FLogFailure
+                   << " of the report could not be written to the log \"" << PrintableText(FLogFile) << "\" (" << FLogFailure
                    << ")." << std::endl;
     if (FJson) {
       nlohmann::json end{{key::kTime, TimeStampNow()},
@@ -139,7 +140,7 @@ class TCliWindow {
     if (FLogLinesLost++ > 0) return;
     FLogFailure = failure;
     ClearBar();
-    FConsole.err << "orv7-update: cannot write to the log \"" << FLogFile << "\": " << failure
+    FConsole.err << "orv7-update: cannot write to the log \"" << PrintableText(FLogFile) << "\": " << failure
                  << "; the update goes on." << std::endl;
     if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kLogError, failure}}) << std::endl;
   }
@@ -240,7 +241,8 @@ int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsol
   const int status = RunUntilDone(options, port, window);
   // After the report's own text: why the system refused the port, and what to do.
   if (status == ecPortNotReady) {
-    if (const auto failure = LastOpenFailure(port)) window.Error() << OpenFailureAdvice(port, *failure) << '\n';
+    if (const auto failure = LastOpenFailure(port))
+      window.Error() << OpenFailureAdvice(PrintableText(port), *failure) << '\n';
   }
   window.Finish(status);
   return status;

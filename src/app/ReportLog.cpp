@@ -2,6 +2,7 @@
 
 #include "ReportLog.h"
 #include "uNotifyText.h"
+#include "uPrintableText.h"
 
 namespace orv {
 
@@ -9,7 +10,8 @@ std::string ReportLogLine(const std::string& port, const std::string& text) {
   const std::tm local = LocalTimeNow();
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(stamp) + "  " + port + "  " + text;
+  // A line break in either would start a line that looks like another run's.
+  return std::string(stamp) + "  " + PrintableText(port) + "  " + PrintableText(text);
 }
 
 }  // namespace orv

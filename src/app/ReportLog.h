@@ -17,7 +17,8 @@ std::string AppendToReportLog(const std::string& path, const std::string& text);
 // exist. Returns an empty string, or the operating system's reason.
 std::string CanAppendToReportLog(const std::string& path);
 
-// A log line: the local date and time, the port, then the text.
+// A log line: the local date and time, the port, then the text, both made
+// printable: one line, whatever the port's name holds.
 std::string ReportLogLine(const std::string& port, const std::string& text);
 
 }  // namespace orv

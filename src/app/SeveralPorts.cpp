@@ -18,6 +18,7 @@
 #include "UpdateEstimate.h"
 #include "uCommNotify.h"
 #include "uNotifyText.h"
+#include "uPrintableText.h"
 
 namespace orv {
 
@@ -44,6 +45,7 @@ std::string CutTo(std::string text, std::size_t width) {
 // process are guarded by the runner's mutex.
 struct TPortRun {
   std::string port;
+  std::string shownPort;  // printable: the prefixes, progress lines and the table show this
   std::unique_ptr<TChildProcess> process;
   std::thread outputReader;
   std::thread errorReader;
@@ -78,6 +80,7 @@ class TSeveralPorts {
     for (const std::string& port : ports) {
       auto run = std::make_unique<TPortRun>();
       run->port = port;
+      run->shownPort = PrintableText(port);
       FRuns.push_back(std::move(run));
     }
   }
@@ -111,7 +114,7 @@ class TSeveralPorts {
       run.process = std::make_unique<TChildProcess>(OwnProgramPath(), PortProcessArguments(FOptions, run.port));
     } catch (const std::exception& e) {
       std::lock_guard lock(FMutex);
-      run.errorLines.push_back(std::string("cannot start a process for this port: ") + e.what());
+      run.errorLines.push_back(PrintableText(std::string("cannot start a process for this port: ") + e.what()));
       run.processStatus = kExitFatal;
       run.done = true;
       run.ended = TClock::now();
@@ -141,9 +144,10 @@ class TSeveralPorts {
     std::string line;
     while (run.process->ReadErrorLine(line)) {
       std::lock_guard lock(FMutex);
-      run.errorLines.push_back(line);
+      // Besides our own texts, a crashing process may leave any bytes there.
+      run.errorLines.push_back(PrintableText(line));
       // Without progress lines, what the process says goes on at once.
-      if (!FDrawLines) FErrorLines.push_back("[" + run.port + "] " + line);
+      if (!FDrawLines) FErrorLines.push_back("[" + run.shownPort + "] " + run.errorLines.back());
       FChanged.notify_all();
     }
   }
@@ -185,7 +189,7 @@ class TSeveralPorts {
     // Without progress lines the process's own message went on already.
     if (const std::string logError = Text(event, key::kLogError); !logError.empty()) {
       run.logError = logError;
-      if (FDrawLines) FNotices.push_back("[" + run.port + "] cannot write to the log: " + logError);
+      if (FDrawLines) FNotices.push_back("[" + run.shownPort + "] cannot write to the log: " + logError);
     }
     // The progress line shows the percentage already.
     if (reportLine && code != ncProgress) run.step = text;
@@ -193,7 +197,7 @@ class TSeveralPorts {
       event[key::kPort] = run.port;
       FOutputLines.push_back(JsonLine(event));
     } else if (reportLine && !FDrawLines) {
-      FOutputLines.push_back("[" + run.port + "] " + Text(event, key::kTime) + " -> " + text);
+      FOutputLines.push_back("[" + run.shownPort + "] " + Text(event, key::kTime) + " -> " + text);
     }
   }
 
@@ -226,7 +230,7 @@ class TSeveralPorts {
 
   std::string ProgressLine(const TPortRun& run, std::size_t portWidth) const {
     std::ostringstream line;
-    line << std::left << std::setw(static_cast<int>(portWidth)) << run.port << "  ";
+    line << std::left << std::setw(static_cast<int>(portWidth)) << run.shownPort << "  ";
     if (run.done) {
       line << (run.Status() == kExitCompleted ? std::string("done") : "exit " + std::to_string(run.Status())) << "  "
            << LoggerStateSummary(run.tracker.State());
@@ -248,7 +252,7 @@ class TSeveralPorts {
   // earlier one.
   void Draw() {
     std::size_t portWidth = 0;
-    for (const auto& run : FRuns) portWidth = std::max(portWidth, run->port.size());
+    for (const auto& run : FRuns) portWidth = std::max(portWidth, run->shownPort.size());
     portWidth = std::min<std::size_t>(portWidth, 32);
     std::ostringstream screen;
     // Spaces over a "^C" that the terminal echoed below the lines.
@@ -277,7 +281,7 @@ class TSeveralPorts {
 
   int Summarize() {
     std::size_t portWidth = 4;
-    for (const auto& run : FRuns) portWidth = std::max(portWidth, run->port.size());
+    for (const auto& run : FRuns) portWidth = std::max(portWidth, run->shownPort.size());
     const TPortRun* firstFailed = nullptr;
     int updated = 0;
     for (const auto& run : FRuns) {
@@ -293,14 +297,14 @@ class TSeveralPorts {
     // without progress lines it was shown as it came.
     for (const auto& run : FRuns) {
       if (run->exitStatus || !FDrawLines) continue;
-      for (const std::string& line : run->errorLines) FConsole.err << "[" << run->port << "] " << line << '\n';
+      for (const std::string& line : run->errorLines) FConsole.err << "[" << run->shownPort << "] " << line << '\n';
     }
     for (const auto& run : FRuns) {
       if (!run->exitStatus) LogResultOfCrashedRun(*run);
       if (run->logLinesLost > 0)
-        FConsole.err << "[" << run->port << "] " << run->logLinesLost
+        FConsole.err << "[" << run->shownPort << "] " << run->logLinesLost
                      << (run->logLinesLost == 1 ? " line" : " lines") << " of the report could not be written to the log \""
-                     << FOptions.logFile << "\" (" << run->logError << ").\n";
+                     << PrintableText(FOptions.logFile) << "\" (" << run->logError << ").\n";
     }
 
     if (FOptions.json) {
@@ -315,7 +319,7 @@ class TSeveralPorts {
           << "Logger state" << "  " << std::setw(14) << "Time" << "  Outcome\n";
     for (const auto& run : FRuns) {
       const auto took = std::chrono::duration_cast<milliseconds>(run->ended - run->started);
-      table << std::setw(static_cast<int>(portWidth)) << run->port << "  " << std::setw(6) << run->Status() << "  "
+      table << std::setw(static_cast<int>(portWidth)) << run->shownPort << "  " << std::setw(6) << run->Status() << "  "
             << std::setw(38) << LoggerStateSummary(run->tracker.State()) << "  " << std::setw(14)
             << FormatDuration(took) << "  "
             << (run->outcome.empty() ? "ended without a result" : run->outcome) << '\n';
@@ -324,7 +328,7 @@ class TSeveralPorts {
       table << "All " << FRuns.size() << " loggers updated.\n";
     } else {
       table << updated << " of " << FRuns.size() << " loggers updated. Exit status " << status << ": that of "
-            << firstFailed->port << ", the first port in the order given that failed.\n";
+            << firstFailed->shownPort << ", the first port in the order given that failed.\n";
     }
     FConsole.out << table.str() << std::flush;
     return status;

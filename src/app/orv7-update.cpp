@@ -18,6 +18,7 @@
 #include "uNotifyText.h"
 #include "uOrv7cCommThread.h"
 #include "uParams.h"
+#include "uPrintableText.h"
 #include "uServiceMode.h"
 #include "uStartOptions.h"
 
@@ -58,8 +59,9 @@ void WatchControlInput() {
   }).detach();
 }
 
+// The message may name a file, a port or an option word as the user gave it.
 int Refuse(const std::string& message) {
-  std::cerr << kProgram << ": " << message << '\n';
+  std::cerr << kProgram << ": " << PrintableText(message) << '\n';
   return kExitUsage;
 }
 
@@ -82,7 +84,8 @@ bool LoadFile(const std::string& path) {
     gSelectedImage = 0;
     return true;
   } catch (const std::exception& e) {
-    std::cerr << kProgram << ": the firmware file \"" << path << "\" cannot be used: " << e.what() << '\n';
+    std::cerr << kProgram << ": the firmware file \"" << PrintableText(path)
+              << "\" cannot be used: " << PrintableText(e.what()) << '\n';
     return false;
   }
 }
@@ -107,13 +110,14 @@ int ListPorts() {
   ListComPorts(ports);
   if (ports.empty()) std::cerr << kProgram << ": no USB serial adapter found\n";
   for (const TSerialPortInfo& port : ports) {
-    std::cout << port.name;
-    if (!port.description.empty()) std::cout << "  " << port.description;
+    std::cout << PrintableText(port.name);
+    if (!port.description.empty()) std::cout << "  " << PrintableText(port.description);
     std::cout << '\n';
   }
   // A listed port that this user may not open: why, and how to get the right.
   for (const TSerialPortInfo& port : ports)
-    if (const auto denied = PortAccessDenied(port.name)) std::cerr << OpenFailureAdvice(port.name, *denied) << '\n';
+    if (const auto denied = PortAccessDenied(port.name))
+      std::cerr << OpenFailureAdvice(PrintableText(port.name), *denied) << '\n';
   return 0;
 }
 
@@ -122,7 +126,8 @@ int Run(int argc, char** argv) {
   try {
     options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const EUsage& e) {
-    std::cerr << kProgram << ": " << e.what() << "\nTry '" << kProgram << " --help'.\n";
+    // The message may quote an argument, a port name among them.
+    std::cerr << kProgram << ": " << PrintableText(e.what()) << "\nTry '" << kProgram << " --help'.\n";
     return kExitUsage;
   }
   if (options.help) {

@@ -13,9 +13,10 @@ inline constexpr std::int64_t kDefaultServiceCode = ORV_SERVICE_CODE;
 
 // True when the user's setting "intern" exists, is an integer and equals the
 // service code: the administrator's "servicecode" where one is set, else
-// kDefaultServiceCode. Anything missing or malformed gives false, silently,
-// and so does an administrator's code that is no integer. Reads the settings
-// each time; nothing is written.
+// kDefaultServiceCode. Anything missing or malformed gives false, silently;
+// so does an administrator's code that cannot be read or is no integer:
+// service mode fails closed rather than falling back to the well-known
+// default. Reads the settings each time; nothing is written.
 bool IsServiceMode();
 
 }  // namespace orv

@@ -20,16 +20,20 @@ struct TRegValue {
 };
 
 // The value `name` of `subKey` below `root`; nothing when the key or the value
-// is missing. The key is closed again.
+// is missing. A key or value that is there but cannot be read (access denied)
+// gives a value of type REG_NONE, which is no number. The key is closed again.
 std::optional<TRegValue> ReadValue(HKEY root, const wchar_t* subKey, const wchar_t* name) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  const LONG opened = RegOpenKeyExW(root, subKey, 0, KEY_READ, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (opened != ERROR_SUCCESS) return TRegValue{};
   TRegValue value;
   value.size = sizeof value.data;
   const LONG result =
       RegQueryValueExW(key, name, nullptr, &value.type, reinterpret_cast<BYTE*>(&value.data), &value.size);
   RegCloseKey(key);
-  if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) return std::nullopt;
+  if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) return TRegValue{};
   return value;
 }
 
@@ -45,8 +49,10 @@ bool IsServiceMode() {
   const wchar_t* const kKey = L"Software\\Halvorn\\Orv";
   // The administrator's code in the machine's part of the registry replaces
   // the build's; the user's own part cannot set it. A code the administrator
-  // wrote but that is no integer switches service mode off rather than
-  // falling back to the well-known default.
+  // wrote but that is no integer, or that cannot be read, switches service
+  // mode off rather than falling back to the well-known default. A machine
+  // key without the value keeps the default: other software may keep its
+  // values under that key.
   const auto systemCode = ReadValue(HKEY_LOCAL_MACHINE, kKey, L"servicecode");
   const auto code = systemCode ? AsInteger(*systemCode) : kDefaultServiceCode;
   const auto intern = ReadValue(HKEY_CURRENT_USER, kKey, L"intern");

@@ -10,6 +10,17 @@ namespace {
 
 const std::filesystem::path kSettingsName = std::filesystem::path("Halvorn") / "Orv.conf";
 
+// The code that "intern" must equal. Once the administrator's file is there,
+// it decides: a file that cannot be read, is no regular file or holds no
+// integer "servicecode" gives no code at all, rather than leaving the
+// well-known default in force.
+std::optional<std::int64_t> ServiceCode(const std::filesystem::path& systemFile) {
+  const TSettingsFile system = ReadSettingsFile(systemFile);
+  if (!system.present) return kDefaultServiceCode;
+  const auto code = system.text ? IniValue(*system.text, "servicecode") : std::nullopt;
+  return code ? ParseInteger(*code) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> UserSettingsFile(const char* xdgConfigHome, const char* home) {
@@ -21,11 +32,9 @@ std::optional<std::filesystem::path> UserSettingsFile(const char* xdgConfigHome,
 }
 
 bool IsServiceMode(const std::filesystem::path& userFile, const std::filesystem::path& systemFile) {
-  const auto systemCode = ReadIniValue(systemFile, "servicecode");
-  // A code the administrator wrote but that is no number switches service
-  // mode off rather than falling back to the well-known default.
-  const auto code = systemCode ? ParseInteger(*systemCode) : kDefaultServiceCode;
-  const auto intern = ReadIniValue(userFile, "intern");
+  const auto code = ServiceCode(systemFile);
+  const TSettingsFile user = ReadSettingsFile(userFile);
+  const auto intern = user.text ? IniValue(*user.text, "intern") : std::nullopt;
   const auto value = intern ? ParseInteger(*intern) : std::nullopt;
   return code && value && *value == *code;
 }

@@ -17,8 +17,11 @@ inline const std::filesystem::path kSystemSettingsFile = "/etc/xdg/Halvorn/Orv.c
 std::optional<std::filesystem::path> UserSettingsFile(const char* xdgConfigHome, const char* home);
 
 // True when `userFile` holds "intern" equal to the service code: the
-// "servicecode" of `systemFile` where present (no code at all when that is not
-// an integer), else kDefaultServiceCode.
+// "servicecode" of `systemFile` where that file is there, else
+// kDefaultServiceCode. A `systemFile` that is there without an integer
+// "servicecode" (unreadable, no regular file, larger than a settings file can
+// be, no such key or another value) gives no code at all. Neither file is read
+// when it is no regular file or larger than kMaxSettingsFileSize.
 bool IsServiceMode(const std::filesystem::path& userFile, const std::filesystem::path& systemFile);
 
 }  // namespace orv

@@ -46,7 +46,8 @@ std::optional<TOpenFailure> LastOpenFailure(const std::string& portName);
 std::optional<TOpenFailure> PortAccessDenied(const std::string& portName);
 
 // What the user reads: "<port>: <system text>", what that means, and on a
-// second line what to do where there is something to do. No line end at the end.
+// second line what to do where there is something to do. No line end at the
+// end. `portName` as it is to be shown: the caller makes it printable.
 std::string OpenFailureAdvice(const std::string& portName, const TOpenFailure& failure);
 
 // The kind of an open's system error: errno off Windows, GetLastError() on

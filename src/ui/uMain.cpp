@@ -30,6 +30,7 @@
 #include "uOptions.h"
 #include "uParams.h"
 #include "uPortWatcher.h"
+#include "uPrintableText.h"
 #include "uProtocol.h"
 #include "uReportDock.h"
 #include "uServiceMode.h"
@@ -267,8 +268,13 @@ bool TfrmMain::ReadFirmwareFile(const QString& fileName, void (*read)(const std:
 }
 
 void TfrmMain::RefuseFirmwareFile(const QString& fileName, const QString& reason) {
-  const QString text =
-      QStringLiteral("The firmware file \"%1\" cannot be read:\r\n%2").arg(QDir::toNativeSeparators(fileName), reason);
+  // The name, and the reason that may quote it or the file's text, are shown
+  // as text: a line break in a file name would start a line of its own.
+  const auto printable = [](const QString& outside) {
+    return QString::fromStdString(PrintableText(outside.toStdString()));
+  };
+  const QString text = QStringLiteral("The firmware file \"%1\" cannot be read:\r\n%2")
+                           .arg(printable(QDir::toNativeSeparators(fileName)), printable(reason));
   // The report keeps the run before; the status bar and the bar say what
   // happened now, not what an earlier run left there.
   SetStatus(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));

@@ -4,6 +4,7 @@
 
 #include "uCommNotify.h"
 #include "uFWVersions.h"
+#include "uPrintableText.h"
 #include "uVersion.h"
 
 namespace orv {
@@ -36,7 +37,8 @@ TNotifyReaction DescribeError(std::int32_t error, const std::string& portText) {
     return TNotifyReaction{std::move(text), true, true, true, false, TNotifyAction::Failed};
   };
   switch (error) {
-    case 10: return everywhere(Format("Aborted because serial port \"%s\" is not ready!", portText.c_str()));
+    case 10:
+      return everywhere(Format("Aborted because serial port \"%s\" is not ready!", PrintableText(portText).c_str()));
     case 11: return everywhere("Aborted because error when reading/writing to serial port!");
     case 20: return everywhere("Process cancelled!");
     case 40: return everywhere("Aborted because no update is available for this logger!");
@@ -104,7 +106,9 @@ const char* UpdateQuestion(bool clearMemory, int fileMode) {
   return fileMode == 0 ? kSaveQuestion : nullptr;
 }
 
-std::string StartText(const std::string& portText) { return Format("Start at serial port \"%s\"", portText.c_str()); }
+std::string StartText(const std::string& portText) {
+  return Format("Start at serial port \"%s\"", PrintableText(portText).c_str());
+}
 
 std::string FormatTimeStamp(const std::tm& localTime) {
   char stamp[16];
@@ -143,7 +147,7 @@ std::array<std::string, 6> OverviewRow(const TBl3FileHeader& header) {
           Format("%d.%.2d", header.orv_verH, header.orv_verL),
           GetPlatformName(header.orv_platform),
           GetPrintName(header.orv_print),
-          header.orv_date,
+          PrintableText(header.orv_date),
           Format("%d.%d", header.orv_bl, header.orv_bl_ver)};
 }
 

@@ -30,11 +30,11 @@ struct TNotifyReaction {
 };
 
 // The reaction to notification `code` with `value`; `portText` is the port
-// as the user gave it (named when it cannot be opened). Reads the image
+// as the user gave it (named, made printable, when it cannot be opened). Reads the image
 // headers for the codes that name an image. Unknown codes show nothing.
 TNotifyReaction DescribeNotification(std::int32_t code, std::int32_t value, const std::string& portText);
 
-// The text of the report line of a run's start.
+// The text of the report line of a run's start, with the port made printable.
 std::string StartText(const std::string& portText);
 
 // The local time now.
@@ -64,7 +64,8 @@ struct TBl3FileHeader;
 
 // The overview of the firmware images: its columns, the sources it lists (the
 // loaded file first when it is selected, then the built-in images from the
-// last to the first) and the texts of one row.
+// last to the first) and the texts of one row (the date made printable: it
+// comes from the file).
 inline constexpr std::array<const char*, 6> kOverviewColumns = {"Firmware", "Version", "Platform",
                                                                  "Print",    "Date",    "BL"};
 std::vector<std::int32_t> OverviewSources();

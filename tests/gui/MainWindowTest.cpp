@@ -219,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
     All, FileButton,
     ::testing::Values(TFileCase{"Readable", kReadableFile, true, nullptr},
                       TFileCase{"Missing", nullptr, false, "cannot read firmware file"},
-                      TFileCase{"HeaderNotANumber", "bootloader=3\nbootloader version=0\nclass=Orv7\n", false, "Orv7"}),
+                      TFileCase{"HeaderNotANumber", "bootloader=3\nbootloader version=0\nclass=Orv7\n", false, "Orv7"},
+                      // The file's text is shown, its terminal controls escaped.
+                      TFileCase{"HeaderWithAControl", "bootloader=3\nbootloader version=\x1B[2J\r\n", false,
+                                "'\\x1B[2J'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, FileDialogCancelledDoesNothing) {

@@ -1,0 +1,26 @@
+#pragma once
+// Text from outside the program (a port name, a file name, a firmware file's
+// date) as it may be shown: on a terminal, in a window, in the report log.
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// `text` with every control character written as "\xHH" for each of its
+// bytes, in capital hexadecimal: C0 (ESC, CR, LF, NUL ...), DEL, and C1 both
+// as UTF-8 (U+0080 to U+009F) and as a lone byte 0x80 to 0x9F, which an 8-bit
+// terminal takes for a control. Printable ASCII and valid UTF-8 such as
+// "München" stay as they are, byte for byte, and so do other bytes that are no
+// valid UTF-8 (Latin-1 text): they control nothing. So no terminal escape
+// sequence and no line break of a file or a port name reaches a terminal or
+// the log.
+//
+// A backslash stays as it is. Escaping it would change printable text
+// (Windows port names hold backslashes), and leaving it keeps the function
+// idempotent: a text made printable in one process and shown by another (the
+// several-ports runner and its processes) is not escaped twice. The price is
+// that "\x1B" may also be four characters of the text itself; what is shown
+// is only read by people, never parsed back.
+std::string PrintableText(std::string_view text);
+
+}  // namespace orv
