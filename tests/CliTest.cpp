@@ -114,7 +114,83 @@ INSTANTIATE_TEST_SUITE_P(
                                "/nonexistent/fw.txt"},
                       TRefusal{"QuestionWithoutTerminal", false, {}, 3, "Do you save your measurements ?"},
                       TRefusal{"ClearQuestionWithoutTerminal", true, {"mf:+"}, 3, "This update clears all measurements!"},
-                      TRefusal{"UnknownOption", false, {"--frobnicate"}, 2, "unknown option --frobnicate"}),
+                      TRefusal{"UnknownOption", false, {"--frobnicate"}, 2, "unknown option --frobnicate"},
+                      TRefusal{"EmptyPortName", false, {"--yes", ""}, 2, "a port name cannot be empty"},
+                      TRefusal{"PortWithListPorts", false, {"--list-ports"}, 2,
+                               "and --list-ports cannot be used together"},
+                      TRefusal{"LogGivenTwice", false, {"--log", "a.log", "--log", "b.log"}, 2,
+                               "--log given twice"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another name of the logger's port: a symbolic link in `folder`, or a path
+// through "..".
+struct TOtherName {
+  const char* name;
+  std::function<std::string(const std::string& port, const fs::path& folder)> make;
+};
+
+void PrintTo(const TOtherName& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineSamePort : public CommandLine, public ::testing::WithParamInterface<TOtherName> {};
+
+TEST_P(CommandLineSamePort, UnderTwoNamesIsRefusedNamingBoth) {
+  TVirtualLogger logger;
+  const std::string other = GetParam().make(logger.PortPath(), home);
+  const TRunResult run = Run({"--yes", logger.PortPath(), other});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("\"" + logger.PortPath() + "\" and \"" + other + "\" are the same port"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(logger.Counters(), sim::TLoggerCounters{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CommandLineSamePort,
+    ::testing::Values(TOtherName{"SymbolicLink",
+                                 [](const std::string& port, const fs::path& folder) {
+                                   fs::create_symlink(port, folder / "logger");
+                                   return (folder / "logger").string();
+                                 }},
+                      TOtherName{"PathThroughTheParent",
+                                 [](const std::string& port, const fs::path&) {
+                                   const fs::path path(port);
+                                   return (path.parent_path() / ".." / path.parent_path().filename() / path.filename())
+                                       .string();
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A refusal after the arguments were read ends with the JSON object that a
+// run ends with.
+class CommandLineRefusesInJson : public CommandLine, public ::testing::WithParamInterface<TRefusal> {};
+
+TEST_P(CommandLineRefusesInJson, WithTheOutcomeObject) {
+  if (GetParam().serviceMode) EnableServiceMode();
+  std::vector<std::string> args = GetParam().args;
+  args.push_back("--json");
+  const TRunResult run = Run(args);
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_NE(run.err.find(GetParam().errorText), std::string::npos) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1U) << run.out;
+  const nlohmann::json outcome = nlohmann::json::parse(lines.front(), nullptr, false);
+  ASSERT_TRUE(outcome.is_object()) << lines.front();
+  EXPECT_EQ(outcome.size(), 4U) << outcome;
+  EXPECT_EQ(outcome.value("exit_status", -1), GetParam().status);
+  EXPECT_EQ(outcome.value("logger_state", ""), "not-changed");
+  EXPECT_NE(outcome.value("outcome", "").find(GetParam().errorText), std::string::npos) << outcome;
+  EXPECT_EQ(outcome.value("time", "").size(), 8U) << outcome;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, CommandLineRefusesInJson,
+    ::testing::Values(TRefusal{"UnreadableFirmwareFile", true, {"f:+", "--file", "/nonexistent/fw.txt", "ttyORV9"}, 2,
+                               "the firmware file \"/nonexistent/fw.txt\" cannot be used"},
+                      TRefusal{"ServiceOptionInNormalMode", false, {"--yes", "cf:-", "ttyORV9"}, 2,
+                               "cf:- needs service mode"},
+                      TRefusal{"UnwritableLog", false, {"--yes", "--log", "/nonexistent/report.log", "ttyORV9"}, 2,
+                               "cannot write to the log \"/nonexistent/report.log\""},
+                      TRefusal{"UnreadableFileVersion", true, {"f:+", "--file-version", "/nonexistent/fw.txt"}, 2,
+                               "the firmware file \"/nonexistent/fw.txt\" cannot be used"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLine, SilentLoggerIsRepeatedUntilTheBoundThenEndsWithThirty) {
@@ -403,6 +479,15 @@ TEST_F(CommandLine, SeveralLoggersAtOnceEachRunIsolatedWithItsOwnRowAndState) {
   int results = 0;
   for (std::string line; std::getline(in, line);) results += line.find("  Result: exit status ") != std::string::npos;
   EXPECT_EQ(results, 4);
+}
+
+// After "--" a name that begins with "-" is a port, also in the process that
+// runs it when there are several.
+TEST_F(CommandLine, PortsAfterTwoDashesMayBeginWithADash) {
+  const TRunResult run = Run({"--yes", "--max-repeats", "0", "--", "-orv-x", "--orv-y"});
+  EXPECT_EQ(run.status, 10) << run.err;
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, "-orv-x"), 10, "not changed"));
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, "--orv-y"), 10, "not changed"));
 }
 
 TEST_F(CommandLine, InterruptCancelsTheRunOnEveryPort) {

@@ -109,13 +109,7 @@ class TCliWindow {
     ClearBar();
     const TLoggerState state = FTracker.State();
     FConsole.err << LoggerStateAdvice(state) << std::endl;
-    if (FJson) {
-      FConsole.out << JsonLine({{"time", TimeStampNow()},
-                                {"exit_status", status},
-                                {"logger_state", LoggerStateName(state)},
-                                {"outcome", FOutcome}})
-                   << std::endl;
-    }
+    if (FJson) FConsole.out << JsonOutcomeLine(status, state, FOutcome) << std::endl;
     Log("Result: exit status " + std::to_string(status) + ", logger " + LoggerStateSummary(state));
   }
 
@@ -212,6 +206,13 @@ int RunUntilDone(const TCliOptions& options, const std::string& port, TCliWindow
 }
 
 }  // namespace
+
+std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome) {
+  return JsonLine({{"time", TimeStampNow()},
+                   {"exit_status", status},
+                   {"logger_state", LoggerStateName(state)},
+                   {"outcome", outcome}});
+}
 
 std::string WithPlainLineBreaks(std::string text) {
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CliOptions.h"
+#include "LoggerState.h"
 
 namespace orv {
 
@@ -33,6 +34,11 @@ bool RequestInterrupt();
 
 // Runs updates on `port` until one ends for good; returns the exit status.
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console);
+
+// The last JSON object of the command line, on one line: when, the exit
+// status, the logger's state and the text that ended the run (or why no run
+// began).
+std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome);
 
 // Message texts break lines with CR LF; a terminal wants LF alone.
 std::string WithPlainLineBreaks(std::string text);

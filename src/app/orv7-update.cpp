@@ -1,6 +1,7 @@
 // orv7-update: the firmware update of an Orv7WD logger from the command line.
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,8 +58,11 @@ void WatchControlInput() {
   }).detach();
 }
 
-int Refuse(const std::string& message) {
+// A request refused before any run: why, on standard error; with --json also
+// the final object that a run ends with, the logger not changed.
+int Refuse(const TCliOptions& options, const std::string& message) {
   std::cerr << kProgram << ": " << message << '\n';
+  if (options.json) std::cout << JsonOutcomeLine(kExitUsage, TLoggerState::NotChanged, message) << std::endl;
   return kExitUsage;
 }
 
@@ -74,8 +78,8 @@ std::vector<std::string> ServiceFeaturesAsked(const TCliOptions& options) {
 }
 
 // Reads a firmware file's header (and, for an update, its body) the way the
-// desktop program does; on failure tells why and returns false.
-bool LoadFile(const std::string& path, bool headerOnly) {
+// desktop program does. Returns why it cannot be used, or nothing.
+std::optional<std::string> LoadFile(const std::string& path, bool headerOnly) {
   try {
     if (headerOnly) {
       LoadFirmwareFileHeader(path);
@@ -83,10 +87,9 @@ bool LoadFile(const std::string& path, bool headerOnly) {
       LoadFirmwareFile(path);
     }
     gSelectedImage = 0;
-    return true;
+    return std::nullopt;
   } catch (const std::exception& e) {
-    std::cerr << kProgram << ": the firmware file \"" << path << "\" cannot be used: " << e.what() << '\n';
-    return false;
+    return "the firmware file \"" + path + "\" cannot be used: " + e.what();
   }
 }
 
@@ -130,15 +133,15 @@ int Run(int argc, char** argv) {
 
   if (!service) {
     const auto asked = ServiceFeaturesAsked(options);
-    if (!asked.empty()) return Refuse(asked.front() + " needs service mode");
+    if (!asked.empty()) return Refuse(options, asked.front() + " needs service mode");
   }
   if ((!options.firmwareFile.empty() || !options.fileVersion.empty()) && gFileMode != 2)
-    return Refuse((options.firmwareFile.empty() ? "--file-version" : "--file") +
-                  std::string(" needs file support: add the option f:+"));
+    return Refuse(options, (options.firmwareFile.empty() ? "--file-version" : "--file") +
+                               std::string(" needs file support: add the option f:+"));
 
   if (options.listPorts) return ListPorts();
   if (!options.fileVersion.empty()) {
-    if (!LoadFile(options.fileVersion, true)) return kExitUsage;
+    if (const auto failure = LoadFile(options.fileVersion, true)) return Refuse(options, *failure);
     PrintOverview(std::cout);
     return 0;
   }
@@ -151,7 +154,7 @@ int Run(int argc, char** argv) {
   if (ports.empty()) {
     std::vector<TSerialPortInfo> adapters;
     ListComPorts(adapters);
-    if (adapters.empty()) return Refuse("no USB serial adapter found; name the port (see --help)");
+    if (adapters.empty()) return Refuse(options, "no USB serial adapter found; name the port (see --help)");
     for (const TSerialPortInfo& adapter : adapters) {
       ports.push_back(adapter.name);
       if (!options.allPorts) break;
@@ -159,7 +162,7 @@ int Run(int argc, char** argv) {
   }
   if (!options.logFile.empty()) {
     if (const std::string failure = CanAppendToReportLog(options.logFile); !failure.empty())
-      return Refuse("cannot write to the log \"" + options.logFile + "\": " + failure);
+      return Refuse(options, "cannot write to the log \"" + options.logFile + "\": " + failure);
   }
 
   // Ctrl-C is the Cancel button from the question on; at the question it
@@ -174,7 +177,9 @@ int Run(int argc, char** argv) {
   }
 
   gSelectedImage = -1;
-  if (!options.firmwareFile.empty() && !LoadFile(options.firmwareFile, false)) return kExitUsage;
+  if (!options.firmwareFile.empty()) {
+    if (const auto failure = LoadFile(options.firmwareFile, false)) return Refuse(options, *failure);
+  }
 
   TCliConsole console{std::cout, std::cerr, IsInteractiveError(), ports.size() > 1 && ErrorTakesCursorMovement()};
   if (ports.size() > 1) return RunOnSeveralPorts(options, ports, console);
