@@ -32,7 +32,9 @@ using test::Lines;
 using test::ReportText;
 using test::TRunResult;
 
-// Runs orv7-update with its own settings folder, no terminal and no input.
+// Runs the command line with its own settings folder, no terminal and no
+// input: the test suite's build without the update's pauses and with a repeat
+// at once, or orv7-update itself for the tests about its pauses.
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,14 +45,26 @@ class CommandLine : public ::testing::Test {
 
   void EnableServiceMode() { std::ofstream(home / "Halvorn" / "Orv.conf") << "[General]\nintern=8157\n"; }
 
-  // Runs the program; `whileRunning` gets its process id before it is waited for.
+  // Runs the program without pauses; `whileRunning` gets its process id
+  // before it is waited for.
   TRunResult Run(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
-    std::vector<std::string> argv{ORV_CLI_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, whileRunning);
+    return RunProgram(ORV_CLI_PROGRAM_WITHOUT_PAUSES, args, whileRunning);
+  }
+
+  // Runs orv7-update, with every pause.
+  TRunResult RunWithPauses(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning) {
+    return RunProgram(ORV_CLI_PROGRAM, args, whileRunning);
   }
 
   fs::path home;
+
+ private:
+  TRunResult RunProgram(const char* program, const std::vector<std::string>& args,
+                        const std::function<void(pid_t)>& whileRunning) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, whileRunning);
+  }
 };
 
 TEST_F(CommandLine, CompleteUpdateReportsLikeTheReportWindow) {
@@ -370,7 +384,7 @@ bool WaitFor(const std::function<bool()>& done) {
 TEST_F(CommandLine, SecondInterruptEndsTheProgramAtOnce) {
   TVirtualLogger logger;
   bool started = false;
-  const TRunResult run = Run({"--yes", logger.PortPath()}, [&](pid_t pid) {
+  const TRunResult run = RunWithPauses({"--yes", logger.PortPath()}, [&](pid_t pid) {
     // The worker now waits 4 s for the new application: the first interrupt
     // cancels only at the next transfer, so the program is still there for
     // the second.
@@ -553,12 +567,16 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
 }
 
 TEST_F(CommandLine, CrashOnOnePortLeavesTheOthersRunning) {
+  // Slow enough that the healthy logger's update is under way when the other
+  // process crashes.
   TVirtualLoggerConfig slow;
-  slow.answerDelay = std::chrono::milliseconds(5);
+  slow.answerDelay = std::chrono::milliseconds(1);
   TVirtualLogger crashing(slow);
   TVirtualLogger healthy(slow);
+  int healthyBlocksAtCrash = 0;
   const TRunResult run = Run({"--yes", crashing.PortPath(), healthy.PortPath()}, [&](pid_t pid) {
     ASSERT_TRUE(WaitFor([&] { return crashing.Counters().dataBlocks >= 10 && ChildrenOf(pid).size() == 2; }));
+    healthyBlocksAtCrash = healthy.Counters().dataBlocks;
     // The process whose last argument is the first logger's port.
     for (const pid_t child : ChildrenOf(pid)) {
       std::ifstream commandLine("/proc/" + std::to_string(child) + "/cmdline");
@@ -568,6 +586,7 @@ TEST_F(CommandLine, CrashOnOnePortLeavesTheOthersRunning) {
     }
   });
   EXPECT_EQ(run.status, 128 + SIGKILL) << run.out << run.err;
+  EXPECT_LT(healthyBlocksAtCrash, healthy.Counters().dataBlocks) << "the healthy update went on";
   EXPECT_TRUE(test::FlashHoldsImage(healthy.Flash(), 1));
   EXPECT_TRUE(RowSays(SummaryRow(run.out, healthy.PortPath()), 0, "updated"));
   const std::string crashed = SummaryRow(run.out, crashing.PortPath());

@@ -157,7 +157,8 @@ class TCliWindow {
 
 // Starts runs on `port`, repeating as the notifications ask, until one ends
 // for good; returns the exit status.
-int RunUntilDone(const TCliOptions& options, const std::string& port, TCliWindow& window) {
+int RunUntilDone(const TCliOptions& options, const std::string& port, std::chrono::milliseconds repeatPause,
+                 TCliWindow& window) {
   auto queue = std::make_shared<TNotifyQueue>();
   int repeats = 0;
   // The report has just said "Repeat ..."; when no repeat is left, say so.
@@ -195,7 +196,7 @@ int RunUntilDone(const TCliOptions& options, const std::string& port, TCliWindow
       case TNotifyAction::RepeatAfterPause:
         if (!repeatAllowed()) return ecNoAnswer;
         ++repeats;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kRepeatPauseMs));
+        std::this_thread::sleep_for(repeatPause);
         startRun();
         break;
       case TNotifyAction::Progress:
@@ -219,9 +220,10 @@ std::string WithPlainLineBreaks(std::string text) {
   return text;
 }
 
-int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console) {
+int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
+                 std::chrono::milliseconds repeatPause) {
   TCliWindow window(console, options, port);
-  const int status = RunUntilDone(options, port, window);
+  const int status = RunUntilDone(options, port, repeatPause, window);
   // After the report's own text: why the system refused the port, and what to do.
   if (status == ecPortNotReady) {
     if (const auto failure = LastOpenFailure(port)) window.Error() << OpenFailureAdvice(port, *failure) << '\n';

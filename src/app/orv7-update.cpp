@@ -8,6 +8,7 @@
 
 #include "CliConsole.h"
 #include "CliOptions.h"
+#include "CliPacing.h"
 #include "CliUpdate.h"
 #include "OpenFailure.h"
 #include "ReportLog.h"
@@ -16,7 +17,6 @@
 #include "uCommThread.h"
 #include "uFWVersions.h"
 #include "uNotifyText.h"
-#include "uOrv7cCommThread.h"
 #include "uParams.h"
 #include "uServiceMode.h"
 #include "uStartOptions.h"
@@ -125,7 +125,8 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
-  gCommThreadClass = &CreateCommThread<TOrv7cCommThread>;
+  const TCliPacing pacing = CliPacing();
+  gCommThreadClass = pacing.workerClass;
   SetCommandLine(argc, argv);
   const bool service = IsServiceMode();
   if (ApplyStartOptions(service, CommandLine()))
@@ -183,7 +184,7 @@ int Run(int argc, char** argv) {
 
   TCliConsole console{std::cout, std::cerr, IsInteractiveError(), ports.size() > 1 && ErrorTakesCursorMovement()};
   if (ports.size() > 1) return RunOnSeveralPorts(options, ports, console);
-  const int status = RunCliUpdate(options, ports.front(), console);
+  const int status = RunCliUpdate(options, ports.front(), console, pacing.repeatPause);
   TCommThread::EndAllWorkers();
   return status;
 }
