@@ -1,25 +1,15 @@
 #pragma once
-// What the benchmarks share: the updater without its fixed pauses, the
-// outcome of a run, and the record line of a bootloader command.
+// What the benchmarks share: a run of the updater without its fixed pauses,
+// the outcome of a run, and the record line of a bootloader command.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "UpdaterWithoutPauses.h"
 #include "uCommNotify.h"
-#include "uOrv7cCommThread.h"
 
 namespace orv::bench {
-
-// The updater without its fixed pauses (wake-up, 500 ms and 4000 ms around
-// the application start): what is left is the conversation on the line.
-class TUpdaterWithoutPauses : public TOrv7cCommThread {
- public:
-  using TOrv7cCommThread::TOrv7cCommThread;
-
- protected:
-  void Pause(std::uint32_t) override {}
-};
 
 // The outcome of a run, posted last by every worker.
 class TRunOutcome : public TNotifyTarget {

@@ -19,7 +19,32 @@ TEST(CliOptions, PortsAreTakenApartFromTheArgumentsTheirRunsShare) {
   EXPECT_EQ(options.sharedArgs, (TArgs{"--max-repeats", "2", "mf:+", "--log", "my log.txt", "--yes"}));
   EXPECT_EQ(PortProcessArguments(options, "COM4"),
             (TArgs{"--max-repeats", "2", "mf:+", "--log", "my log.txt", "--yes", "--json", "--yes",
-                   "--stdin-control", "COM4"}));
+                   "--stdin-control", "--", "COM4"}));
+}
+
+TEST(CliOptions, ArgumentsAfterTwoDashesArePorts) {
+  const TCliOptions options = ParseCliArguments({"--yes", "--", "-x", "--yes", "mf:+", "--"});
+  EXPECT_EQ(options.ports, (TArgs{"-x", "--yes", "mf:+", "--"}));
+  EXPECT_TRUE(options.optionWords.empty());
+  EXPECT_EQ(options.sharedArgs, TArgs{"--yes"});
+}
+
+// What only shapes how the program answers goes with any request.
+TEST(CliOptions, ListingsTakeTheOptionsThatNameNoUpdate) {
+  for (const TArgs& args : {TArgs{"--yes", "--json", "--list-ports"}, TArgs{"--images", "mf:+", "--yes", "--yes"},
+                            TArgs{"f:+", "--file-version", "a.txt", "--stdin-control"}})
+    EXPECT_NO_THROW(ParseCliArguments(args)) << ::testing::PrintToString(args);
+}
+
+// A port's process reads back the port and the options that it was given,
+// whatever the port's name.
+TEST(CliOptions, PortProcessReadsBackItsPortAndOptions) {
+  const TCliOptions options = ParseCliArguments({"--yes", "--max-repeats", "1", "--", "-x", "--help"});
+  const TCliOptions child = ParseCliArguments(PortProcessArguments(options, "--help"));
+  EXPECT_EQ(child.ports, TArgs{"--help"});
+  EXPECT_FALSE(child.help);
+  EXPECT_TRUE(child.yes && child.json && child.stdinControl);
+  EXPECT_EQ(child.maxRepeats, 1);
 }
 
 struct TRefusal {
@@ -44,7 +69,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TRefusal{"PortTwice", {"COM3", "COM4", "COM3"}, "port \"COM3\" given twice"},
                       TRefusal{"AllPortsAndAPort", {"--all-ports", "COM3"}, "--all-ports and a port"},
                       TRefusal{"LogWithoutFile", {"COM3", "--log"}, "--log needs a value"},
-                      TRefusal{"LogEmpty", {"--log", ""}, "--log needs a file name"}),
+                      TRefusal{"LogEmpty", {"--log", ""}, "--log needs a file name"},
+                      TRefusal{"EmptyPort", {"COM3", ""}, "a port name cannot be empty"},
+                      TRefusal{"EmptyPortAfterTwoDashes", {"--", ""}, "a port name cannot be empty"},
+                      TRefusal{"PortTwiceAfterTwoDashes", {"--", "-x", "-x"}, "port \"-x\" given twice"},
+                      TRefusal{"PortThatLooksLikeAnOption", {"-x"}, "goes after --"},
+                      TRefusal{"FileTwice", {"--file", "a.txt", "--file", "b.txt"}, "--file given twice"},
+                      TRefusal{"FileVersionTwice", {"--file-version", "a.txt", "--file-version", "a.txt"},
+                               "--file-version given twice"},
+                      TRefusal{"LogTwice", {"--log", "a.log", "COM3", "--log", "b.log"}, "--log given twice"},
+                      TRefusal{"MaxRepeatsTwice", {"--max-repeats", "1", "--max-repeats", "2"},
+                               "--max-repeats given twice"},
+                      TRefusal{"PortAndListPorts", {"COM3", "--list-ports"},
+                               "port \"COM3\" and --list-ports cannot be used together"},
+                      TRefusal{"PortAndImages", {"--images", "COM3"},
+                               "port \"COM3\" and --images cannot be used together"},
+                      TRefusal{"AllPortsAndFileVersion", {"--all-ports", "--file-version", "a.txt"},
+                               "--all-ports and --file-version cannot be used together"},
+                      TRefusal{"FileAndFileVersion", {"--file-version", "a.txt", "--file", "b.txt"},
+                               "--file and --file-version cannot be used together"},
+                      TRefusal{"InfoOnlyAndImages", {"--info-only", "--images"},
+                               "--info-only and --images cannot be used together"},
+                      TRefusal{"LogAndListPorts", {"--list-ports", "--log", "a.log"},
+                               "--log and --list-ports cannot be used together"},
+                      TRefusal{"MaxRepeatsAndImages", {"--images", "--max-repeats", "3"},
+                               "--max-repeats and --images cannot be used together"},
+                      TRefusal{"ListPortsAndImages", {"--list-ports", "--images"},
+                               "--list-ports and --images cannot be used together"},
+                      TRefusal{"ImagesAndFileVersion", {"--images", "--file-version", "a.txt"},
+                               "--images and --file-version cannot be used together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

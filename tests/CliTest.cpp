@@ -34,7 +34,9 @@ using test::Lines;
 using test::ReportText;
 using test::TRunResult;
 
-// Runs orv7-update with its own settings folder, no terminal and no input.
+// Runs the command line with its own settings folder, no terminal and no
+// input: the test suite's build without the update's pauses and with a repeat
+// at once, or orv7-update itself for the tests about its pauses.
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,14 +47,26 @@ class CommandLine : public ::testing::Test {
 
   void EnableServiceMode() { std::ofstream(home / "Halvorn" / "Orv.conf") << "[General]\nintern=8157\n"; }
 
-  // Runs the program; `whileRunning` gets its process id before it is waited for.
+  // Runs the program without pauses; `whileRunning` gets its process id
+  // before it is waited for.
   TRunResult Run(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
-    std::vector<std::string> argv{ORV_CLI_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, whileRunning);
+    return RunProgram(ORV_CLI_PROGRAM_WITHOUT_PAUSES, args, whileRunning);
+  }
+
+  // Runs orv7-update, with every pause.
+  TRunResult RunWithPauses(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning) {
+    return RunProgram(ORV_CLI_PROGRAM, args, whileRunning);
   }
 
   fs::path home;
+
+ private:
+  TRunResult RunProgram(const char* program, const std::vector<std::string>& args,
+                        const std::function<void(pid_t)>& whileRunning) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, whileRunning);
+  }
 };
 
 TEST_F(CommandLine, CompleteUpdateReportsLikeTheReportWindow) {
@@ -118,7 +132,83 @@ INSTANTIATE_TEST_SUITE_P(
                                "/nonexistent/fw.txt"},
                       TRefusal{"QuestionWithoutTerminal", false, {}, 3, "Do you save your measurements ?"},
                       TRefusal{"ClearQuestionWithoutTerminal", true, {"mf:+"}, 3, "This update clears all measurements!"},
-                      TRefusal{"UnknownOption", false, {"--frobnicate"}, 2, "unknown option --frobnicate"}),
+                      TRefusal{"UnknownOption", false, {"--frobnicate"}, 2, "unknown option --frobnicate"},
+                      TRefusal{"EmptyPortName", false, {"--yes", ""}, 2, "a port name cannot be empty"},
+                      TRefusal{"PortWithListPorts", false, {"--list-ports"}, 2,
+                               "and --list-ports cannot be used together"},
+                      TRefusal{"LogGivenTwice", false, {"--log", "a.log", "--log", "b.log"}, 2,
+                               "--log given twice"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another name of the logger's port: a symbolic link in `folder`, or a path
+// through "..".
+struct TOtherName {
+  const char* name;
+  std::function<std::string(const std::string& port, const fs::path& folder)> make;
+};
+
+void PrintTo(const TOtherName& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineSamePort : public CommandLine, public ::testing::WithParamInterface<TOtherName> {};
+
+TEST_P(CommandLineSamePort, UnderTwoNamesIsRefusedNamingBoth) {
+  TVirtualLogger logger;
+  const std::string other = GetParam().make(logger.PortPath(), home);
+  const TRunResult run = Run({"--yes", logger.PortPath(), other});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("\"" + logger.PortPath() + "\" and \"" + other + "\" are the same port"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(logger.Counters(), sim::TLoggerCounters{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CommandLineSamePort,
+    ::testing::Values(TOtherName{"SymbolicLink",
+                                 [](const std::string& port, const fs::path& folder) {
+                                   fs::create_symlink(port, folder / "logger");
+                                   return (folder / "logger").string();
+                                 }},
+                      TOtherName{"PathThroughTheParent",
+                                 [](const std::string& port, const fs::path&) {
+                                   const fs::path path(port);
+                                   return (path.parent_path() / ".." / path.parent_path().filename() / path.filename())
+                                       .string();
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A refusal after the arguments were read ends with the JSON object that a
+// run ends with.
+class CommandLineRefusesInJson : public CommandLine, public ::testing::WithParamInterface<TRefusal> {};
+
+TEST_P(CommandLineRefusesInJson, WithTheOutcomeObject) {
+  if (GetParam().serviceMode) EnableServiceMode();
+  std::vector<std::string> args = GetParam().args;
+  args.push_back("--json");
+  const TRunResult run = Run(args);
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_NE(run.err.find(GetParam().errorText), std::string::npos) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1U) << run.out;
+  const nlohmann::json outcome = nlohmann::json::parse(lines.front(), nullptr, false);
+  ASSERT_TRUE(outcome.is_object()) << lines.front();
+  EXPECT_EQ(outcome.size(), 4U) << outcome;
+  EXPECT_EQ(outcome.value("exit_status", -1), GetParam().status);
+  EXPECT_EQ(outcome.value("logger_state", ""), "not-changed");
+  EXPECT_NE(outcome.value("outcome", "").find(GetParam().errorText), std::string::npos) << outcome;
+  EXPECT_EQ(outcome.value("time", "").size(), 8U) << outcome;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, CommandLineRefusesInJson,
+    ::testing::Values(TRefusal{"UnreadableFirmwareFile", true, {"f:+", "--file", "/nonexistent/fw.txt", "ttyORV9"}, 2,
+                               "the firmware file \"/nonexistent/fw.txt\" cannot be used"},
+                      TRefusal{"ServiceOptionInNormalMode", false, {"--yes", "cf:-", "ttyORV9"}, 2,
+                               "cf:- needs service mode"},
+                      TRefusal{"UnwritableLog", false, {"--yes", "--log", "/nonexistent/report.log", "ttyORV9"}, 2,
+                               "cannot write to the log \"/nonexistent/report.log\""},
+                      TRefusal{"UnreadableFileVersion", true, {"f:+", "--file-version", "/nonexistent/fw.txt"}, 2,
+                               "the firmware file \"/nonexistent/fw.txt\" cannot be used"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLine, SilentLoggerIsRepeatedUntilTheBoundThenEndsWithThirty) {
@@ -316,7 +406,7 @@ bool WaitFor(const std::function<bool()>& done) {
 TEST_F(CommandLine, SecondInterruptEndsTheProgramAtOnce) {
   TVirtualLogger logger;
   bool started = false;
-  const TRunResult run = Run({"--yes", logger.PortPath()}, [&](pid_t pid) {
+  const TRunResult run = RunWithPauses({"--yes", logger.PortPath()}, [&](pid_t pid) {
     // The worker now waits 4 s for the new application: the first interrupt
     // cancels only at the next transfer, so the program is still there for
     // the second.
@@ -519,6 +609,15 @@ TEST_F(CommandLine, SeveralLoggersAtOnceEachRunIsolatedWithItsOwnRowAndState) {
   EXPECT_EQ(results, 4);
 }
 
+// After "--" a name that begins with "-" is a port, also in the process that
+// runs it when there are several.
+TEST_F(CommandLine, PortsAfterTwoDashesMayBeginWithADash) {
+  const TRunResult run = Run({"--yes", "--max-repeats", "0", "--", "-orv-x", "--orv-y"});
+  EXPECT_EQ(run.status, 10) << run.err;
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, "-orv-x"), 10, "not changed"));
+  EXPECT_TRUE(RowSays(SummaryRow(run.out, "--orv-y"), 10, "not changed"));
+}
+
 TEST_F(CommandLine, InterruptCancelsTheRunOnEveryPort) {
   TVirtualLoggerConfig config;
   config.answerDelay = std::chrono::milliseconds(20);
@@ -602,7 +701,7 @@ TEST_P(CommandLineLosesItsConsole, TheUpdateGoesOnToItsEnd) {
       kill(pid, SIGHUP);
     }).status;
   } else {
-    std::vector<std::string> argv{ORV_CLI_PROGRAM};
+    std::vector<std::string> argv{ORV_CLI_PROGRAM_WITHOUT_PAUSES};
     argv.insert(argv.end(), args.begin(), args.end());
     status = test::RunProgramIntoClosedPipes(argv, {{"XDG_CONFIG_HOME", home.string()}}, 2).status;
   }
@@ -634,13 +733,17 @@ TEST_F(CommandLine, LostApplicationStartSaysTheNewFirmwareIsWritten) {
 }
 
 TEST_F(CommandLine, CrashOnOnePortLeavesTheOthersRunning) {
+  // Slow enough that the healthy logger's update is under way when the other
+  // process crashes.
   TVirtualLoggerConfig slow;
-  slow.answerDelay = std::chrono::milliseconds(5);
+  slow.answerDelay = std::chrono::milliseconds(1);
   TVirtualLogger crashing(slow);
   TVirtualLogger healthy(slow);
   const fs::path log = home / "report.log";
+  int healthyBlocksAtCrash = 0;
   const TRunResult run = Run({"--yes", "--log", log.string(), crashing.PortPath(), healthy.PortPath()}, [&](pid_t pid) {
     ASSERT_TRUE(WaitFor([&] { return crashing.Counters().dataBlocks >= 10 && ChildrenOf(pid).size() == 2; }));
+    healthyBlocksAtCrash = healthy.Counters().dataBlocks;
     // The process whose last argument is the first logger's port.
     for (const pid_t child : ChildrenOf(pid)) {
       std::ifstream commandLine("/proc/" + std::to_string(child) + "/cmdline");
@@ -650,6 +753,7 @@ TEST_F(CommandLine, CrashOnOnePortLeavesTheOthersRunning) {
     }
   });
   EXPECT_EQ(run.status, 128 + SIGKILL) << run.out << run.err;
+  EXPECT_LT(healthyBlocksAtCrash, healthy.Counters().dataBlocks) << "the healthy update went on";
   EXPECT_TRUE(test::FlashHoldsImage(healthy.Flash(), 1));
   EXPECT_TRUE(RowSays(SummaryRow(run.out, healthy.PortPath()), 0, "updated"));
   const std::string crashed = SummaryRow(run.out, crashing.PortPath());

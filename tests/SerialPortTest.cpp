@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
 #include "PosixPortRules.h"
 #endif
 
@@ -51,6 +54,50 @@ TEST(OpenComPort, PortThatDoesNotExistGivesTheInvalidHandle) {
   EXPECT_EQ(OpenComPort("orv-no-such-port", 9600), kInvalidPortHandle);
   EXPECT_EQ(OpenComPort("", 9600), kInvalidPortHandle);
 }
+
+struct TPortNames {
+  const char* first;
+  const char* second;
+  bool same;
+};
+
+// Two names of one port, and names of two ports, as each backend reads them.
+TEST(SamePort, NamesThatReachOnePortAreTheSame) {
+#ifdef _WIN32
+  const TPortNames cases[] = {
+      {"COM3", "COM3", true},  {"COM3", "com3", true},   {"\\\\.\\COM3", "COM3", true},
+      {"\\\\.\\com3", "Com3", true}, {"COM3", "COM4", false}, {"COM1", "COM10", false},
+  };
+#else
+  const TPortNames cases[] = {
+      // Devices that exist: the same file, whatever the name.
+      {"/dev/null", "null", true},
+      {"/dev/null", "/dev/../dev/./null", true},
+      {"/dev/null", "/dev/zero", false},
+      // Names that reach no file (an adapter not plugged in): the same path.
+      {"ttyORV9", "/dev/ttyORV9", true},
+      {"/dev/../dev/ttyORV9", "/dev/ttyORV9", true},
+      {"ttyORV8", "ttyORV9", false},
+      {"/dev/null", "/dev/null/ttyORV9", false},
+  };
+#endif
+  for (const auto& c : cases) {
+    EXPECT_EQ(SamePort(c.first, c.second), c.same) << c.first << " and " << c.second;
+    EXPECT_EQ(SamePort(c.second, c.first), c.same) << c.second << " and " << c.first;
+  }
+}
+
+#ifndef _WIN32
+TEST(SamePort, SymbolicLinkIsTheDeviceItPointsTo) {
+  TPortPeer peer;
+  const std::filesystem::path link =
+      std::filesystem::temp_directory_path() / ("orv-port-link-" + std::to_string(getpid()));
+  std::filesystem::create_symlink(peer.PortPath(), link);
+  EXPECT_TRUE(SamePort(link.string(), peer.PortPath()));
+  EXPECT_FALSE(SamePort(link.string(), "/dev/null"));
+  std::filesystem::remove(link);
+}
+#endif
 
 TEST(OpenComPort, FileThatIsNoTerminalGivesTheInvalidHandle) {
   EXPECT_EQ(OpenComPort(test::kNotASerialPort, 9600), kInvalidPortHandle);

@@ -236,35 +236,40 @@ struct TSilenceCase {
   std::size_t silentFromStep;  // of UpdateConversation()
 };
 
-class VirtualLoggerSilence : public ::testing::TestWithParam<TSilenceCase> {};
-
 // Power lost as the chosen message arrives: it and everything after it go
-// unanswered, though each still reaches the logger.
-TEST_P(VirtualLoggerSilence, AnswersNothingFromTheChosenMessageOn) {
-  TVirtualLoggerConfig config;
-  config.silentFromMessage = GetParam().at;
-  TVirtualLogger logger(config);
-  TPortSide port(logger.PortPath());
-  ASSERT_TRUE(port.IsOpen());
-  const std::vector<TStep> steps = UpdateConversation();
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const std::string expected = i < GetParam().silentFromStep ? steps[i].answer : "";
-    EXPECT_EQ(port.Exchange(steps[i].request, steps[i].answer.size() + 1), expected) << "step " << i;
+// unanswered, though each still reaches the logger. Each message waits for
+// the port's read time-out, so the cases, each with a logger and a port of
+// its own, talk at the same time.
+TEST(VirtualLoggerSilence, AnswersNothingFromTheChosenMessageOn) {
+  const TSilenceCase cases[] = {
+      {"FirstIdentify", {TMessageKind::Identify, 1}, 0},
+      {"Entry", {TMessageKind::BootloaderEntry, 1}, 1},
+      {"SecondIdentify", {TMessageKind::Identify, 2}, 2},
+      {"Info", {TMessageKind::InfoRequest, 1}, 3},
+      {"MemoryRead", {TMessageKind::MemoryRead, 1}, 4},
+      {"ProgrammingStart", {TMessageKind::ProgrammingStart, 1}, 5},
+      {"ApplicationStart", {TMessageKind::ApplicationStart, 1}, 7},
+      {"FinalIdentify", {TMessageKind::Identify, 3}, 8},
+  };
+  std::vector<std::thread> conversations;
+  for (const TSilenceCase& c : cases) {
+    conversations.emplace_back([&c] {
+      SCOPED_TRACE(c.name);
+      TVirtualLoggerConfig config;
+      config.silentFromMessage = c.at;
+      TVirtualLogger logger(config);
+      TPortSide port(logger.PortPath());
+      ASSERT_TRUE(port.IsOpen());
+      const std::vector<TStep> steps = UpdateConversation();
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string expected = i < c.silentFromStep ? steps[i].answer : "";
+        EXPECT_EQ(port.Exchange(steps[i].request, steps[i].answer.size() + 1), expected) << "step " << i;
+      }
+      EXPECT_EQ(logger.Counters().identifyFrames, 3);
+    });
   }
-  EXPECT_EQ(logger.Counters().identifyFrames, 3);
+  for (std::thread& conversation : conversations) conversation.join();
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Messages, VirtualLoggerSilence,
-    ::testing::Values(TSilenceCase{"FirstIdentify", {TMessageKind::Identify, 1}, 0},
-                      TSilenceCase{"Entry", {TMessageKind::BootloaderEntry, 1}, 1},
-                      TSilenceCase{"SecondIdentify", {TMessageKind::Identify, 2}, 2},
-                      TSilenceCase{"Info", {TMessageKind::InfoRequest, 1}, 3},
-                      TSilenceCase{"MemoryRead", {TMessageKind::MemoryRead, 1}, 4},
-                      TSilenceCase{"ProgrammingStart", {TMessageKind::ProgrammingStart, 1}, 5},
-                      TSilenceCase{"ApplicationStart", {TMessageKind::ApplicationStart, 1}, 7},
-                      TSilenceCase{"FinalIdentify", {TMessageKind::Identify, 3}, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct TChangedAnswerCase {
   const char* name;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
+
+#include "SerialPort.h"
 
 namespace orv {
 
@@ -12,7 +15,9 @@ Updates the firmware of an Orv7WD data logger connected through a USB serial
 adapter. PORT is the serial port (/dev/ttyUSB0 or ttyUSB0, on Windows COM3,
 or the path that orv7-sim prints); without it the first USB serial adapter is
 used. Several ports (or --all-ports) update several loggers at the same time,
-each in a process of its own.
+each in a process of its own; a port may be named only once. --list-ports,
+--images and --file-version show something and update nothing: each goes
+alone, without ports, --file, --info-only, --log or --max-repeats.
 
 Standard output is the report, one time-stamped line per step. Questions,
 message texts, the time an update takes and the logger's state at the end go
@@ -35,6 +40,8 @@ Options:
                         (used for the runs of several ports)
   -h, --help            show this text
       --version         show the program's version
+      --                the arguments after it are ports, also one that
+                        begins with -
 Service mode only:
       --file FILE       update from a firmware file (needs f:+)
       --file-version FILE
@@ -75,6 +82,16 @@ int ParseCount(const std::string& option, const std::string& text) {
   return value;
 }
 
+// Adds `port` to the ports, unless it is empty or reaches a port given before.
+void AddPort(TCliOptions& options, const std::string& port) {
+  if (port.empty()) throw EUsage("a port name cannot be empty");
+  for (const std::string& given : options.ports) {
+    if (given == port) throw EUsage("port \"" + port + "\" given twice");
+    if (SamePort(given, port)) throw EUsage("\"" + given + "\" and \"" + port + "\" are the same port");
+  }
+  options.ports.push_back(port);
+}
+
 }  // namespace
 
 bool IsOptionWord(const std::string& arg) {
@@ -86,15 +103,34 @@ bool NeedsServiceMode(const std::string& word) { return !StartsWithNoCase(word, 
 
 TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
   TCliOptions options;
+  std::set<std::string> valueOptionsGiven;
+  std::vector<std::string> listings;  // the requests that only show something, in the order given
+  std::string updateArgument;         // the first argument that only an update takes
+  auto takenByUpdate = [&](const std::string& what) {
+    if (updateArgument.empty()) updateArgument = what;
+  };
+  auto addPort = [&](const std::string& port) {
+    AddPort(options, port);
+    takenByUpdate("port \"" + port + "\"");
+  };
+  bool onlyPortsFollow = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (onlyPortsFollow) {
+      addPort(arg);
+      continue;
+    }
     bool shared = true;
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw EUsage(arg + " needs a value");
+      if (!valueOptionsGiven.insert(arg).second) throw EUsage(arg + " given twice");
       options.sharedArgs.push_back(arg);
       return args[++i];
     };
-    if (arg == "-h" || arg == "--help") {
+    if (arg == "--") {
+      onlyPortsFollow = true;
+      shared = false;
+    } else if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
@@ -102,44 +138,51 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
       options.yes = true;
     } else if (arg == "--max-repeats") {
       options.maxRepeats = ParseCount(arg, value());
+      takenByUpdate(arg);
     } else if (arg == "--file") {
       options.firmwareFile = value();
       if (options.firmwareFile.empty()) throw EUsage("--file needs a file name");
+      takenByUpdate(arg);
     } else if (arg == "--file-version") {
       options.fileVersion = value();
       if (options.fileVersion.empty()) throw EUsage("--file-version needs a file name");
+      listings.push_back(arg);
     } else if (arg == "--info-only") {
       options.infoOnly = true;
+      takenByUpdate(arg);
     } else if (arg == "--images") {
       options.images = true;
+      listings.push_back(arg);
     } else if (arg == "--list-ports") {
       options.listPorts = true;
+      listings.push_back(arg);
     } else if (arg == "--all-ports") {
       options.allPorts = true;
       shared = false;
+      takenByUpdate(arg);
     } else if (arg == "--log") {
       options.logFile = value();
       if (options.logFile.empty()) throw EUsage("--log needs a file name");
+      takenByUpdate(arg);
     } else if (arg == "--json") {
       options.json = true;
       shared = false;
     } else if (arg == "--stdin-control") {
       options.stdinControl = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      throw EUsage("unknown option " + arg);
+      throw EUsage("unknown option " + arg + " (a port that begins with \"-\" goes after --)");
     } else if (IsOptionWord(arg)) {
       options.optionWords.push_back(arg);
-    } else if (std::find(options.ports.begin(), options.ports.end(), arg) != options.ports.end()) {
-      throw EUsage("port \"" + arg + "\" given twice");
     } else {
-      options.ports.push_back(arg);
+      addPort(arg);
       shared = false;
     }
     if (shared) options.sharedArgs.push_back(args[i]);
   }
   if (options.allPorts && !options.ports.empty()) throw EUsage("--all-ports and a port cannot be used together");
-  if (!options.firmwareFile.empty() && !options.fileVersion.empty())
-    throw EUsage("--file and --file-version cannot be used together");
+  if (listings.size() > 1) throw EUsage(listings[0] + " and " + listings[1] + " cannot be used together");
+  if (!listings.empty() && !updateArgument.empty())
+    throw EUsage(updateArgument + " and " + listings[0] + " cannot be used together");
   return options;
 }
 

@@ -34,7 +34,12 @@ class EUsage : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses the arguments after the program name. Raises EUsage.
+// Parses the arguments after the program name. Raises EUsage for an unknown
+// option, an option that takes a value given twice, an empty port, two names of
+// the same port, and requests that exclude each other: --list-ports, --images
+// and --file-version each stand alone, without the arguments of an update (a
+// port, --all-ports, --file, --info-only, --log, --max-repeats). The arguments
+// after "--" are ports, also those that begin with "-".
 TCliOptions ParseCliArguments(const std::vector<std::string>& args);
 
 // Whether `arg` is one of the desktop program's option words (prefix and value

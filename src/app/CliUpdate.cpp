@@ -120,14 +120,7 @@ class TCliWindow {
       FConsole.err << "orv7-update: " << FLogLinesLost << (FLogLinesLost == 1 ? " line" : " lines")
                    << " of the report could not be written to the log \"" << PrintableText(FLogFile) << "\" (" << FLogFailure
                    << ")." << std::endl;
-    if (FJson) {
-      nlohmann::json end{{key::kTime, TimeStampNow()},
-                         {key::kExitStatus, status},
-                         {key::kLoggerState, LoggerStateName(state)},
-                         {key::kOutcome, FOutcome}};
-      if (FLogLinesLost > 0) end[key::kLogLinesLost] = FLogLinesLost;
-      FConsole.out << JsonLine(end) << std::endl;
-    }
+    if (FJson) FConsole.out << JsonOutcomeLine(status, state, FOutcome, FLogLinesLost) << std::endl;
   }
 
  private:
@@ -181,7 +174,8 @@ class TCliWindow {
 
 // Starts runs on `port`, repeating as the notifications ask, until one ends
 // for good; returns the exit status.
-int RunUntilDone(const TCliOptions& options, const std::string& port, TCliWindow& window) {
+int RunUntilDone(const TCliOptions& options, const std::string& port, std::chrono::milliseconds repeatPause,
+                 TCliWindow& window) {
   auto queue = std::make_shared<TNotifyQueue>();
   int repeats = 0;
   // The report has just said "Repeat ..."; when no repeat is left, say so.
@@ -219,7 +213,7 @@ int RunUntilDone(const TCliOptions& options, const std::string& port, TCliWindow
       case TNotifyAction::RepeatAfterPause:
         if (!repeatAllowed()) return ecNoAnswer;
         ++repeats;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kRepeatPauseMs));
+        std::this_thread::sleep_for(repeatPause);
         startRun();
         break;
       case TNotifyAction::Progress:
@@ -231,14 +225,24 @@ int RunUntilDone(const TCliOptions& options, const std::string& port, TCliWindow
 
 }  // namespace
 
+std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome, int logLinesLost) {
+  nlohmann::json end{{key::kTime, TimeStampNow()},
+                     {key::kExitStatus, status},
+                     {key::kLoggerState, LoggerStateName(state)},
+                     {key::kOutcome, outcome}};
+  if (logLinesLost > 0) end[key::kLogLinesLost] = logLinesLost;
+  return JsonLine(end);
+}
+
 std::string WithPlainLineBreaks(std::string text) {
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
   return text;
 }
 
-int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console) {
+int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
+                 std::chrono::milliseconds repeatPause) {
   TCliWindow window(console, options, port);
-  const int status = RunUntilDone(options, port, window);
+  const int status = RunUntilDone(options, port, repeatPause, window);
   // After the report's own text: why the system refused the port, and what to do.
   if (status == ecPortNotReady) {
     if (const auto failure = LastOpenFailure(port))

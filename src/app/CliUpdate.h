@@ -2,10 +2,12 @@
 // The update as the command line runs it: the same runs, texts and automatic
 // repeats as the desktop program, with the report on standard output.
 #include <atomic>
+#include <chrono>
 #include <ostream>
 #include <string>
 
 #include "CliOptions.h"
+#include "LoggerState.h"
 
 namespace orv {
 
@@ -31,8 +33,15 @@ extern std::atomic<bool> gInterrupted;
 // whether the user had interrupted before. Safe in a signal handler.
 bool RequestInterrupt();
 
-// Runs updates on `port` until one ends for good; returns the exit status.
-int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console);
+// Runs updates on `port` until one ends for good, waiting `repeatPause`
+// before a repeat after a communication failure; returns the exit status.
+int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
+                 std::chrono::milliseconds repeatPause);
+
+// The last JSON object of the command line, on one line: when, the exit
+// status, the logger's state and the text that ended the run (or why no run
+// began), and how many lines the report log lost when it lost any.
+std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome, int logLinesLost = 0);
 
 // Message texts break lines with CR LF; a terminal wants LF alone.
 std::string WithPlainLineBreaks(std::string text);

@@ -353,7 +353,7 @@ class TSeveralPorts {
 std::vector<std::string> PortProcessArguments(const TCliOptions& options, const std::string& port) {
   std::vector<std::string> args = options.sharedArgs;
   // The questions were asked once, before any run started.
-  args.insert(args.end(), {"--json", "--yes", "--stdin-control", port});
+  args.insert(args.end(), {"--json", "--yes", "--stdin-control", "--", port});
   return args;
 }
 

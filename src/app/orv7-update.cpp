@@ -1,12 +1,14 @@
 // orv7-update: the firmware update of an Orv7WD logger from the command line.
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CliConsole.h"
 #include "CliOptions.h"
+#include "CliPacing.h"
 #include "CliUpdate.h"
 #include "ImageLines.h"
 #include "OpenFailure.h"
@@ -16,7 +18,6 @@
 #include "uCommThread.h"
 #include "uFWVersions.h"
 #include "uNotifyText.h"
-#include "uOrv7cCommThread.h"
 #include "uParams.h"
 #include "uPrintableText.h"
 #include "uServiceMode.h"
@@ -59,9 +60,13 @@ void WatchControlInput() {
   }).detach();
 }
 
-// The message may name a file, a port or an option word as the user gave it.
-int Refuse(const std::string& message) {
-  std::cerr << kProgram << ": " << PrintableText(message) << '\n';
+// A request refused before any run: why, on standard error; with --json also
+// the final object that a run ends with, the logger not changed. The message
+// may name a file, a port or an option word as the user gave it.
+int Refuse(const TCliOptions& options, const std::string& message) {
+  const std::string shown = PrintableText(message);
+  std::cerr << kProgram << ": " << shown << '\n';
+  if (options.json) std::cout << JsonOutcomeLine(kExitUsage, TLoggerState::NotChanged, shown) << std::endl;
   return kExitUsage;
 }
 
@@ -76,17 +81,15 @@ std::vector<std::string> ServiceFeaturesAsked(const TCliOptions& options) {
   return asked;
 }
 
-// Reads a firmware file the way the desktop program does before an update;
-// on failure tells why and returns false.
-bool LoadFile(const std::string& path) {
+// Reads a firmware file the way the desktop program does before an update.
+// Returns why it cannot be used, or nothing.
+std::optional<std::string> LoadFile(const std::string& path) {
   try {
     LoadFirmwareFile(path);
     gSelectedImage = 0;
-    return true;
+    return std::nullopt;
   } catch (const std::exception& e) {
-    std::cerr << kProgram << ": the firmware file \"" << PrintableText(path)
-              << "\" cannot be used: " << PrintableText(e.what()) << '\n';
-    return false;
+    return "the firmware file \"" + path + "\" cannot be used: " + e.what();
   }
 }
 
@@ -94,7 +97,7 @@ bool LoadFile(const std::string& path) {
 // on standard error: the header alone does not show it.
 void SayWhyTheFileCannotUpdate(const std::string& path) {
   const TImageLines lines = ReadImageLines(0);
-  const std::string file = std::string(kProgram) + ": the firmware file \"" + path + "\" ";
+  const std::string file = std::string(kProgram) + ": the firmware file \"" + PrintableText(path) + "\" ";
   if (!lines.endsWithEndRecord) {
     std::cerr << file << "does not end with the end record " << kEndRecord
               << ": an update with it stops with error 42 before writing anything.\n";
@@ -139,7 +142,8 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
-  gCommThreadClass = &CreateCommThread<TOrv7cCommThread>;
+  const TCliPacing pacing = CliPacing();
+  gCommThreadClass = pacing.workerClass;
   SetCommandLine(argc, argv);
   const bool service = IsServiceMode();
   if (ApplyStartOptions(service, CommandLine()))
@@ -147,15 +151,15 @@ int Run(int argc, char** argv) {
 
   if (!service) {
     const auto asked = ServiceFeaturesAsked(options);
-    if (!asked.empty()) return Refuse(asked.front() + " needs service mode");
+    if (!asked.empty()) return Refuse(options, asked.front() + " needs service mode");
   }
   if ((!options.firmwareFile.empty() || !options.fileVersion.empty()) && gFileMode != 2)
-    return Refuse((options.firmwareFile.empty() ? "--file-version" : "--file") +
-                  std::string(" needs file support: add the option f:+"));
+    return Refuse(options, (options.firmwareFile.empty() ? "--file-version" : "--file") +
+                               std::string(" needs file support: add the option f:+"));
 
   if (options.listPorts) return ListPorts();
   if (!options.fileVersion.empty()) {
-    if (!LoadFile(options.fileVersion)) return kExitUsage;
+    if (const auto failure = LoadFile(options.fileVersion)) return Refuse(options, *failure);
     PrintOverview(std::cout);
     SayWhyTheFileCannotUpdate(options.fileVersion);
     return 0;
@@ -169,7 +173,7 @@ int Run(int argc, char** argv) {
   if (ports.empty()) {
     std::vector<TSerialPortInfo> adapters;
     ListComPorts(adapters);
-    if (adapters.empty()) return Refuse("no USB serial adapter found; name the port (see --help)");
+    if (adapters.empty()) return Refuse(options, "no USB serial adapter found; name the port (see --help)");
     for (const TSerialPortInfo& adapter : adapters) {
       ports.push_back(adapter.name);
       if (!options.allPorts) break;
@@ -177,7 +181,7 @@ int Run(int argc, char** argv) {
   }
   if (!options.logFile.empty()) {
     if (const std::string failure = CanAppendToReportLog(options.logFile); !failure.empty())
-      return Refuse("cannot write to the log \"" + options.logFile + "\": " + failure);
+      return Refuse(options, "cannot write to the log \"" + options.logFile + "\": " + failure);
   }
 
   // Ctrl-C is the Cancel button from the question on; at the question it
@@ -193,11 +197,13 @@ int Run(int argc, char** argv) {
   if (options.stdinControl) WatchControlInput();
 
   gSelectedImage = -1;
-  if (!options.firmwareFile.empty() && !LoadFile(options.firmwareFile)) return kExitUsage;
+  if (!options.firmwareFile.empty()) {
+    if (const auto failure = LoadFile(options.firmwareFile)) return Refuse(options, *failure);
+  }
 
   TCliConsole console{std::cout, std::cerr, IsInteractiveError(), ports.size() > 1 && ErrorTakesCursorMovement()};
   if (ports.size() > 1) return RunOnSeveralPorts(options, ports, console);
-  const int status = RunCliUpdate(options, ports.front(), console);
+  const int status = RunCliUpdate(options, ports.front(), console, pacing.repeatPause);
   TCommThread::EndAllWorkers();
   return status;
 }

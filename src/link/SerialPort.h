@@ -25,6 +25,12 @@ inline constexpr TPortHandle kInvalidPortHandle = ~TPortHandle{0};
 // (OpenFailure.h) tells why. On POSIX a name without "/" is taken below /dev/.
 TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate);
 
+// Whether two port names reach the same port, as OpenComPort reads them. POSIX:
+// the same file (a symbolic link, "..", a name without "/"), or, where a name
+// reaches no file, the same path once links and ".." are resolved. Windows: the
+// same COM port name in any case, with or without the "\\.\" prefix.
+bool SamePort(const std::string& first, const std::string& second);
+
 // Closes the port and releases it for the next open.
 void CloseComPort(TPortHandle port);
 

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -43,6 +44,13 @@ constexpr int kEmptyReadPauseMs = 1;
 
 std::string DevicePath(const std::string& portName) {
   return portName.find('/') == std::string::npos ? "/dev/" + portName : portName;
+}
+
+// The path with symbolic links and "." and ".." resolved as far as it exists.
+std::filesystem::path ResolvedPath(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? std::filesystem::path(path).lexically_normal() : resolved;
 }
 
 struct TSpeed {
@@ -252,6 +260,18 @@ TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate) {
 
 void CloseComPort(TPortHandle port) {
   if (port != kInvalidPortHandle) Release(Fd(port));
+}
+
+// std::filesystem::equivalent refuses character devices; their device and
+// inode numbers tell the same.
+bool SamePort(const std::string& first, const std::string& second) {
+  const std::string firstPath = DevicePath(first);
+  const std::string secondPath = DevicePath(second);
+  struct stat firstFile {};
+  struct stat secondFile {};
+  if (stat(firstPath.c_str(), &firstFile) == 0 && stat(secondPath.c_str(), &secondFile) == 0)
+    return firstFile.st_dev == secondFile.st_dev && firstFile.st_ino == secondFile.st_ino;
+  return ResolvedPath(firstPath) == ResolvedPath(secondPath);
 }
 
 bool ComClearError(TPortHandle port) {

@@ -9,10 +9,23 @@
 #include "SerialPort.h"
 #include "WinText.h"
 
+#include <string>
+#include <string_view>
+
 namespace orv {
 namespace {
 
 HANDLE Handle(TPortHandle port) { return reinterpret_cast<HANDLE>(port); }
+
+// What tells COM ports apart: Windows takes their names in any case, and
+// "\\.\COM3" is COM3 named in the device namespace.
+std::string PortKey(std::string portName) {
+  constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+  if (portName.starts_with(kDeviceNamespace)) portName.erase(0, kDeviceNamespace.size());
+  for (char& ch : portName)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return portName;
+}
 
 // Binary mode, 8N1, every flag but fBinary off: no parity check, no flow
 // control of any kind, DTR and RTS disabled while configuring.
@@ -109,6 +122,8 @@ TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate) {
 void CloseComPort(TPortHandle port) {
   if (port != kInvalidPortHandle) CloseHandle(Handle(port));
 }
+
+bool SamePort(const std::string& first, const std::string& second) { return PortKey(first) == PortKey(second); }
 
 bool ComClearError(TPortHandle port) {
   DWORD errors = 0;

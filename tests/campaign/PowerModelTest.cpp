@@ -38,12 +38,13 @@ class PowerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { UseCampaignWorker(); }
 
-  // One command of the short image; `firstClass` gets the class the logger
-  // identified with first, as the report line gives it.
-  TLoopOutcome Update(const TVirtualLogger& logger, int* firstClass = nullptr) {
+  // One command of the short image with at most `maxRepeats` repeats;
+  // `firstClass` gets the class the logger identified with first, as the
+  // report line gives it.
+  TLoopOutcome Update(const TVirtualLogger& logger, int maxRepeats = 1, int* firstClass = nullptr) {
     TLoopSettings settings;
     settings.selectedImage = UseImage(TImageKind::Short);
-    settings.maxRepeats = 1;
+    settings.maxRepeats = maxRepeats;
     settings.report = [firstClass](const std::string& text) {
       constexpr std::string_view kClass = "Class ";
       if (firstClass && *firstClass < 0 && text.rfind(kClass, 0) == 0)
@@ -71,7 +72,9 @@ TEST_P(PowerBack, StartsAsItsMemorySays) {
   config.restartClass = kProgrammedClass;  // the programmed image's application tells itself apart
   config.powerCuts = {c.cut};
   TVirtualLogger logger(config);
-  Update(logger);
+  // The cut is what counts here, not how the command gives up after it: no
+  // repeat waits for the dead logger's time-outs.
+  Update(logger, 0);
   ASSERT_FALSE(logger.Powered());
 
   // Power comes back to the same logger, and to another that only gets its memory.
@@ -85,7 +88,7 @@ TEST_P(PowerBack, StartsAsItsMemorySays) {
     EXPECT_EQ(back->Mode(), c.modeAfter);
     EXPECT_EQ(back->Flash().size(), c.blocksKept);
     int firstClass = -1;
-    Update(*back, &firstClass);
+    Update(*back, 1, &firstClass);
     EXPECT_EQ(firstClass, c.classAfter);
   }
 }
@@ -167,13 +170,14 @@ TEST_F(PowerTest, PowerStaysAwayUntilBroughtBack) {
 }
 
 // Everything the logger receives is changed or lost on the way: it hears
-// nothing, while its answers' faults would leave what it receives alone.
+// nothing, while its answers' faults would leave what it receives alone. One
+// run shows it; a repeat would only wait for the same time-outs again.
 TEST_F(PowerTest, FaultsOnWhatTheLoggerReceives) {
   for (const auto set : {&TVirtualLoggerConfig::rxDropProbability, &TVirtualLoggerConfig::rxCorruptProbability}) {
     TVirtualLoggerConfig config;
     config.*set = 1;
     TVirtualLogger logger(config);
-    EXPECT_EQ(Update(logger).end, TLoopEnd::GaveUp);
+    EXPECT_EQ(Update(logger, 0).end, TLoopEnd::GaveUp);
     EXPECT_EQ(logger.Counters(), sim::TLoggerCounters{});
   }
 }

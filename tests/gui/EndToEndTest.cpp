@@ -7,22 +7,14 @@
 #include <QRegularExpression>
 
 #include "GuiFixture.h"
+#include "UpdaterWithoutPauses.h"
 #include "VirtualLogger.h"
 #include "uCommThread.h"
 #include "uNotifyText.h"
-#include "uOrv7cCommThread.h"
 #include "uProtocol.h"
 
 namespace orv::test {
 namespace {
-
-class TUpdaterWithoutPauses final : public TOrv7cCommThread {
- public:
-  using TOrv7cCommThread::TOrv7cCommThread;
-
- protected:
-  void Pause(std::uint32_t) override {}
-};
 
 using EndToEnd = GuiTest;
 

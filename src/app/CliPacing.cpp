@@ -1,0 +1,12 @@
+#include "CliPacing.h"
+
+#include "uNotifyText.h"
+#include "uOrv7cCommThread.h"
+
+namespace orv {
+
+TCliPacing CliPacing() {
+  return {&CreateCommThread<TOrv7cCommThread>, std::chrono::milliseconds(kRepeatPauseMs)};
+}
+
+}  // namespace orv

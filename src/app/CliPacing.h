@@ -1,0 +1,21 @@
+#pragma once
+// The pauses of the command line's runs. orv7-update links CliPacing.cpp: the
+// updater with every pause of the update, the logger's boot time among them,
+// and the desktop program's pause before a repeat. The test suite links the
+// same program with a pacing without pauses of its own, for the tests that are
+// not about them; nothing that orv7-update reads at run time changes its pauses.
+#include <chrono>
+
+#include "uCommThread.h"
+
+namespace orv {
+
+struct TCliPacing {
+  TCommThreadClass workerClass;           // creates the worker of every run
+  std::chrono::milliseconds repeatPause;  // before a repeat after a communication failure
+};
+
+// The pacing that the program was linked with.
+TCliPacing CliPacing();
+
+}  // namespace orv
