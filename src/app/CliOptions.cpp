@@ -4,6 +4,7 @@
 #include <charconv>
 #include <set>
 
+#include "AsciiFold.h"
 #include "SerialPort.h"
 
 namespace orv {
@@ -68,10 +69,9 @@ constexpr const char* kOptionWordPrefixes[] = {"cc:", "cf:", "ci:", "cp:", "mf:"
 
 // Letters A-Z match their lower-case forms; every other character only itself.
 bool StartsWithNoCase(const std::string& text, const std::string& lowerCasePrefix) {
-  auto fold = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
   return text.size() >= lowerCasePrefix.size() &&
          std::equal(lowerCasePrefix.begin(), lowerCasePrefix.end(), text.begin(),
-                    [&](char prefixChar, char textChar) { return fold(textChar) == prefixChar; });
+                    [](char prefixChar, char textChar) { return FoldAscii(textChar) == prefixChar; });
 }
 
 int ParseCount(const std::string& option, const std::string& text) {

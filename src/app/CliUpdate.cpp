@@ -117,9 +117,7 @@ class TCliWindow {
     FConsole.err << LoggerStateAdvice(state) << std::endl;
     Log(RunResultText(status, state));
     if (FLogLinesLost > 0)
-      FConsole.err << "orv7-update: " << FLogLinesLost << (FLogLinesLost == 1 ? " line" : " lines")
-                   << " of the report could not be written to the log \"" << PrintableText(FLogFile) << "\" (" << FLogFailure
-                   << ")." << std::endl;
+      FConsole.err << "orv7-update: " << LostLogLinesText(FLogLinesLost, FLogFile, FLogFailure) << std::endl;
     if (FJson) FConsole.out << JsonOutcomeLine(status, state, FOutcome, FLogLinesLost) << std::endl;
   }
 

@@ -17,14 +17,12 @@ void TLoggerStateTracker::Observe(std::int32_t code, std::int32_t value) {
     case ncUpdateBegins:
       // The programming start follows at once; from then on the logger may
       // have erased its application, whatever an earlier run had written.
-      FWritingBegun = true;
       FWritten = TLoggerState::InBootloader;
       break;
     case ncImageWritten:
       if (FWritten == TLoggerState::InBootloader) FWritten = TLoggerState::ProgrammedNotConfirmed;
       break;
     case ncComplete:
-      FWritingBegun = true;
       FWritten = TLoggerState::Updated;
       break;
     case ncFailed:
@@ -43,7 +41,7 @@ void TLoggerStateTracker::Observe(std::int32_t code, std::int32_t value) {
 }
 
 TLoggerState TLoggerStateTracker::State() const {
-  if (FWritingBegun) return FWritten;
+  if (FWritten != TLoggerState::NotChanged) return FWritten;
   if (FLastClass == kClassBootloaderBl3)
     return FFoundInBootloader ? TLoggerState::FoundInBootloader : TLoggerState::SentToBootloader;
   // The entry command went out (or was due) and no answer followed.

@@ -24,9 +24,9 @@ class TLoggerStateTracker {
   TLoggerState State() const;
 
  private:
-  // From the first programming start on, how far the writing got.
+  // From the first programming start on, how far the writing got; NotChanged
+  // until then.
   TLoggerState FWritten = TLoggerState::NotChanged;
-  bool FWritingBegun = false;
   std::int32_t FLastClass = -1;    // the class the logger answered with last
   bool FFoundInBootloader = false; // its first answer was the bootloader's
   // Its application answered and no refusal followed: the run goes on with

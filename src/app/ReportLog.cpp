@@ -14,4 +14,9 @@ std::string ReportLogLine(const std::string& port, const std::string& text) {
   return std::string(stamp) + "  " + PrintableText(port) + "  " + PrintableText(text);
 }
 
+std::string LostLogLinesText(int lost, const std::string& path, const std::string& reason) {
+  return std::to_string(lost) + (lost == 1 ? " line" : " lines") + " of the report could not be written to the log \"" +
+         PrintableText(path) + "\" (" + reason + ").";
+}
+
 }  // namespace orv

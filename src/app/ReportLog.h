@@ -17,6 +17,11 @@ std::string AppendToReportLog(const std::string& path, const std::string& text);
 // exist. Returns an empty string, or the operating system's reason.
 std::string CanAppendToReportLog(const std::string& path);
 
+// What the user reads at the end when the log at `path` did not take `lost`
+// lines, the first for `reason`: "12 lines of the report could not be written
+// to the log "..." (No space left on device)." The path made printable.
+std::string LostLogLinesText(int lost, const std::string& path, const std::string& reason);
+
 // A log line: the local date and time, the port, then the text, both made
 // printable: one line, whatever the port's name holds.
 std::string ReportLogLine(const std::string& port, const std::string& text);

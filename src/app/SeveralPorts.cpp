@@ -302,9 +302,8 @@ class TSeveralPorts {
     for (const auto& run : FRuns) {
       if (!run->exitStatus) LogResultOfCrashedRun(*run);
       if (run->logLinesLost > 0)
-        FConsole.err << "[" << run->shownPort << "] " << run->logLinesLost
-                     << (run->logLinesLost == 1 ? " line" : " lines") << " of the report could not be written to the log \""
-                     << PrintableText(FOptions.logFile) << "\" (" << run->logError << ").\n";
+        FConsole.err << "[" << run->shownPort << "] " << LostLogLinesText(run->logLinesLost, FOptions.logFile, run->logError)
+                     << '\n';
     }
 
     if (FOptions.json) {

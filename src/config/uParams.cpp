@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "AsciiFold.h"
+
 namespace orv {
 namespace {
 
 constexpr std::size_t kMaxValueLength = 1000;
-
-// Only A-Z fold: the comparison must not depend on the locale.
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithFolded(std::string_view text, std::string_view prefix) {
   return std::equal(prefix.begin(), prefix.end(), text.begin(),

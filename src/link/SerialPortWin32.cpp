@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 
+#include "AsciiFold.h"
 #include "OpenFailureRecord.h"
 #include "SerialPort.h"
 #include "WinText.h"
@@ -22,8 +23,7 @@ HANDLE Handle(TPortHandle port) { return reinterpret_cast<HANDLE>(port); }
 std::string PortKey(std::string portName) {
   constexpr std::string_view kDeviceNamespace = "\\\\.\\";
   if (portName.starts_with(kDeviceNamespace)) portName.erase(0, kDeviceNamespace.size());
-  for (char& ch : portName)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  for (char& ch : portName) ch = FoldAscii(ch);
   return portName;
 }
 
