@@ -741,8 +741,18 @@ TEST_F(CommandLine, CrashOnOnePortLeavesTheOthersRunning) {
   TVirtualLogger healthy(slow);
   const fs::path log = home / "report.log";
   int healthyBlocksAtCrash = 0;
+  // The crashing process has written its programming start to the log only
+  // after its event went to the runner: the runner then knows the logger erased.
+  const auto programmingStartLogged = [&] {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (line.find(crashing.PortPath()) != std::string::npos && line.ends_with("Update Orv7WD V1.52 BL3.0")) return true;
+    return false;
+  };
   const TRunResult run = Run({"--yes", "--log", log.string(), crashing.PortPath(), healthy.PortPath()}, [&](pid_t pid) {
-    ASSERT_TRUE(WaitFor([&] { return crashing.Counters().dataBlocks >= 10 && ChildrenOf(pid).size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+      return crashing.Counters().dataBlocks >= 10 && ChildrenOf(pid).size() == 2 && programmingStartLogged();
+    }));
     healthyBlocksAtCrash = healthy.Counters().dataBlocks;
     // The process whose last argument is the first logger's port.
     for (const pid_t child : ChildrenOf(pid)) {
