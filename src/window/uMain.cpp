@@ -1,0 +1,304 @@
+#include "uMain.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "uFWVersions.h"
+#include "uNotifyText.h"
+#include "uOptions.h"
+#include "uParams.h"
+#include "uPrintableText.h"
+#include "uRepeatPolicy.h"
+#include "uServiceMode.h"
+#include "uStartOptions.h"
+
+namespace orv {
+namespace {
+
+std::string WithoutLineBreaks(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.replace(at, 2, " ");
+  return text;
+}
+
+// Narrow paths are UTF-8 on every platform we build for (on Windows through
+// the process's code page).
+std::string FolderOf(const std::string& fileName) { return std::filesystem::path(fileName).parent_path().string(); }
+
+}  // namespace
+
+TfrmMain::THold::~THold() {
+  // The last hold to end lets what waited be handled, from the event loop.
+  if (--FWindow.FHolds == 0 && (!FWindow.FHeld.empty() || FWindow.FRestartDue)) FWindow.FView.WakeUp();
+}
+
+TfrmMain::TfrmMain(TMainView& view, TNotifyTargetPtr hWindow, TListComPorts listComPorts)
+    : FView(view), FhWindow(std::move(hWindow)), FListComPorts(std::move(listComPorts)) {}
+
+void TfrmMain::FormCreate() {
+  SetApplicationTitle(kMainTitle);
+  FFileFolder = FView.ProgramFolder();
+  const bool service = IsServiceMode();
+  FView.UntickReadInfoOnly();
+  // "cp:-" is accepted and changes nothing: the platform must always match.
+  ApplyStartOptions(service, CommandLine());
+  FLayout = LayoutByMode(gFileMode);
+  FView.ApplyLayout(FLayout);
+  FillPorts();
+  FView.ChooseFirstPort();
+  SetStatus(gClearMemory ? "F" : "");
+  UpdateFinished();
+}
+
+void TfrmMain::FillPorts() {
+  std::vector<TSerialPortInfo> ports;
+  FListComPorts(ports);
+  FView.SetPortList(ports);
+}
+
+void TfrmMain::SetApplicationTitle(const std::string& title) {
+  FApplicationTitle = title;
+  FView.SetApplicationTitle(title);
+}
+
+void TfrmMain::SetStatus(const std::string& text) { FView.SetStatus(text); }
+
+void TfrmMain::AddToReport(const std::string& text) { FView.AddReportLine(ReportLineNow(text)); }
+
+void TfrmMain::ShowMessageText(const std::string& text) {
+  const THold hold(*this);
+  FView.ShowMessage(text);
+}
+
+bool TfrmMain::Ask(const std::string& question) {
+  const THold hold(*this);
+  return FView.Ask(question);
+}
+
+std::string TfrmMain::ChooseFile() {
+  // The first dialog starts in the program's folder; each later one where
+  // the user last chose a file.
+  std::string fileName;
+  {
+    const THold hold(*this);
+    fileName = FView.ChooseFile(FFileFolder);
+  }
+  if (!fileName.empty()) FFileFolder = FolderOf(fileName);
+  return fileName;
+}
+
+bool TfrmMain::ReadFirmwareFile(const std::string& fileName, void (*read)(const std::string&)) {
+  try {
+    read(fileName);
+    return true;
+  } catch (const std::exception& e) {  // EInOutError, EConvertError, or no memory for the file
+    RefuseFirmwareFile(fileName, e.what());
+    return false;
+  }
+}
+
+void TfrmMain::RefuseFirmwareFile(const std::string& fileName, const std::string& reason) {
+  // The name, and the reason that may quote it or the file's text, are shown
+  // as text: a line break in a file name would start a line of its own.
+  const std::string text =
+      "The firmware file \"" + PrintableText(fileName) + "\" cannot be read:\r\n" + PrintableText(reason);
+  // The report keeps the run before; the status bar and the bar say what
+  // happened now, not what an earlier run left there.
+  SetStatus(WithoutLineBreaks(text));
+  FView.SetProgress(0);
+  const THold hold(*this);
+  FView.ShowError(text);
+}
+
+bool TfrmMain::PrepareImage(const std::string& fileName) {
+  gSelectedImage = -1;
+  if (!fileName.empty()) {
+    if (!ReadFirmwareFile(fileName, &LoadFirmwareFile)) return false;
+    gSelectedImage = 0;
+  }
+  // Only a run that starts clears the report.
+  FView.ClearReport();
+  FPort = FView.PortText();
+  return true;
+}
+
+void TfrmMain::StartUpdate(std::int32_t cmd) { Restart(cmd, TRunStart::ClearingCancel); }
+
+void TfrmMain::Restart(std::int32_t cmd, TRunStart start) {
+  const std::string text = StartText(FView.PortText());
+  AddToReport(text);
+  SetStatus(text);
+  gReadInfoOnly = FView.ReadInfoOnlyTicked();
+  FProgress = 0;
+  FView.SetProgress(0);
+  FView.SetBusy(true);
+  FRunning = true;
+  try {
+    FCommThread = StartRun(FhWindow, cmd, FPort, start);
+  } catch (const std::exception& e) {
+    RefuseStart(e.what());
+  }
+}
+
+void TfrmMain::RefuseStart(const std::string& reason) {
+  // No worker, so no notification will end the run: the window ends it.
+  UpdateFinished();
+  FView.Beep();
+  const std::string text = "The update cannot be started: " + PrintableText(reason) +
+                           ".\r\nClose programs that are not needed and try again.";
+  SetStatus(WithoutLineBreaks(text));
+  const THold hold(*this);
+  FView.ShowError(text);
+}
+
+void TfrmMain::UpdateFinished() {
+  FView.SetBusy(false);
+  FRunning = false;
+  FCommThread = TRunHandle();
+  SetApplicationTitle(kMainTitle);
+}
+
+void TfrmMain::ShowTexts(const TNotifyReaction& reaction) {
+  if (reaction.text.empty()) return;
+  if (reaction.toStatus && reaction.statusFirst) SetStatus(reaction.text);
+  if (reaction.toReport) AddToReport(reaction.text);
+  if (reaction.toStatus && !reaction.statusFirst) SetStatus(reaction.text);
+  if (reaction.toBox) ShowMessageText(reaction.text);
+}
+
+void TfrmMain::WMCommNotify(std::int32_t code, std::int32_t value) {
+  const TNotifyReaction reaction = DescribeNotification(code, value, FView.PortText());
+  switch (reaction.action) {
+    case TNotifyAction::Complete:
+      FProgress = 100;
+      FView.SetProgress(100);
+      UpdateFinished();
+      break;
+    case TNotifyAction::Failed:
+    case TNotifyAction::RepeatAtOnce:
+      UpdateFinished();
+      FView.Beep();
+      break;
+    case TNotifyAction::Progress:
+      FProgress = std::clamp(value, 0, 100);
+      FView.SetProgress(FProgress);
+      SetApplicationTitle(std::to_string(FProgress) + "%");
+      break;
+    case TNotifyAction::RepeatAfterPause:
+    case TNotifyAction::None:
+      break;
+  }
+  ShowTexts(reaction);
+  // The window repeats without bound, until a run succeeds, fails otherwise
+  // or is cancelled.
+  switch (TRepeatPolicy().After(reaction.action)) {
+    case TRepeatStep::RepeatAtOnce:
+      Restart(0, TRunStart::KeepingCancel);
+      break;
+    case TRepeatStep::RepeatAfterPause:
+      RestartAfterPause(value);
+      break;
+    case TRepeatStep::None:
+    case TRepeatStep::NoRepeatLeft:
+      break;
+  }
+}
+
+void TfrmMain::RestartAfterPause(std::int32_t cmd) {
+  // A timer instead of a frozen window; the window stays busy meanwhile.
+  FRestartCmd = cmd;
+  FRestartPending = true;
+  FView.StartRestartTimer(kRepeatPauseMs);
+}
+
+void TfrmMain::RestartTimerElapsed() {
+  if (!FRestartPending) return;
+  if (Holding()) {
+    // Not under a question: the restart waits until it is answered.
+    FRestartDue = true;
+    return;
+  }
+  FRestartPending = false;
+  FRestartDue = false;
+  // A cancel request from before the pause, or a click on Cancel during it,
+  // ends the new run at its first transfer attempt.
+  Restart(FRestartCmd, TRunStart::KeepingCancel);
+}
+
+void TfrmMain::Notify(std::int32_t code, std::int32_t value) {
+  if (FClosed) return;
+  if (Holding() || !FHeld.empty()) {
+    FHeld.emplace_back(code, value);
+    return;
+  }
+  WMCommNotify(code, value);
+}
+
+void TfrmMain::HandleHeldNotifications() {
+  while (!FClosed && !Holding() && !FHeld.empty()) {
+    const auto [code, value] = FHeld.front();
+    FHeld.pop_front();
+    WMCommNotify(code, value);
+  }
+  if (!FClosed && !Holding() && FRestartDue) RestartTimerElapsed();
+}
+
+void TfrmMain::WMDeviceChange() {
+  FillPorts();
+  // Only for a user who is at the idle window: not in the background, not
+  // during a run, not over a question.
+  if (!FView.IsActiveApplication() || Running() || Holding()) return;
+  FView.ReopenPortList();
+}
+
+bool TfrmMain::FormCloseQuery() {
+  if (Running() && !Ask(kCloseQuestion)) return false;
+  // A running worker ends at its next transfer attempt. A pending restart is
+  // dropped, and so is every notification still held or yet to come: none
+  // may open a box or start a run once the user chose to close.
+  if (Running()) gCancel = true;
+  FView.StopRestartTimer();
+  FRestartPending = false;
+  FRestartDue = false;
+  FHeld.clear();
+  FClosed = true;
+  return true;
+}
+
+void TfrmMain::btnProgClick() {
+  const char* question = UpdateQuestion(gClearMemory, gFileMode);
+  if (question && !Ask(question)) return;
+  if (PrepareImage("")) StartUpdate(0);
+}
+
+void TfrmMain::btnFileClick() {
+  const std::string fileName = ChooseFile();
+  if (!fileName.empty() && PrepareImage(fileName)) StartUpdate(0);
+}
+
+void TfrmMain::btnCancelClick() { gCancel = true; }
+
+void TfrmMain::menInfoFirmwareClick() {
+  TOverview overview;
+  for (const std::int32_t source : OverviewSources()) overview.rows.push_back(OverviewRow(GetImageHeader(source)));
+  const TRect frame = FView.MainFrame();
+  overview.left = frame.left;
+  overview.top = frame.top;
+  overview.outerHeight = frame.height;
+  const THold hold(*this);
+  FView.ShowOverview(overview);
+}
+
+void TfrmMain::menInfoFileClick() {
+  // The image source must not change under a running worker.
+  if (Running()) return;
+  const std::string fileName = ChooseFile();
+  std::error_code error;
+  if (fileName.empty() || !std::filesystem::exists(fileName, error)) return;
+  if (!ReadFirmwareFile(fileName, &LoadFirmwareFileHeader)) return;
+  gSelectedImage = 0;
+  menInfoFirmwareClick();
+}
+
+}  // namespace orv

@@ -1,0 +1,82 @@
+#pragma once
+// What the main window's logic (TfrmMain) needs of a toolkit: the controls it
+// sets and reads, the report window, the dialogs, a timer and a wake-up. The
+// Qt window on Linux and the Win32 window on Windows implement it; tests
+// record it. Every call comes on the window's thread. Texts are UTF-8.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "uComPorts.h"
+#include "uWindowPlaces.h"
+
+namespace orv {
+
+// The overview's rows and where it opens: over the main window, as high as
+// its frame, as wide as its columns need.
+struct TOverview {
+  std::vector<std::array<std::string, 6>> rows;
+  int left = 0, top = 0, outerHeight = 0;
+  bool operator==(const TOverview&) const = default;
+};
+
+class TMainView {
+ public:
+  virtual ~TMainView() = default;
+
+  // Places and shows or hides the controls and the report window.
+  virtual void ApplyLayout(const TMainLayout& layout) = 0;
+  // The text of the status bar and its hint.
+  virtual void SetStatus(const std::string& text) = 0;
+  virtual void SetProgress(int percent) = 0;
+  // What the desktop shows for the program, on its task-bar button.
+  virtual void SetApplicationTitle(const std::string& title) = 0;
+  // Idle or busy: "Update", "File" and the port box enabled or not, "Close"
+  // or "Cancel" in their shared place, the "File version" entry enabled or
+  // not, the default or the busy pointer.
+  virtual void SetBusy(bool busy) = 0;
+  virtual bool ReadInfoOnlyTicked() const = 0;
+  virtual void UntickReadInfoOnly() = 0;
+  // The system's default beep.
+  virtual void Beep() = 0;
+
+  // The port box: the text shown (chosen or typed), and its list. A new list
+  // leaves the text as it was.
+  virtual std::string PortText() const = 0;
+  virtual void SetPortList(const std::vector<TSerialPortInfo>& ports) = 0;
+  virtual void ChooseFirstPort() = 0;
+  // Closes the box's drop-down list if it is open, redraws the box and opens
+  // the list, so that it shows the new entries.
+  virtual void ReopenPortList() = 0;
+  // Whether one of the program's windows is the active window.
+  virtual bool IsActiveApplication() const = 0;
+
+  // The report window's lines.
+  virtual void AddReportLine(const std::string& line) = 0;
+  virtual void ClearReport() = 0;
+
+  // Modal dialogs: each returns when the user has closed it. Ask is titled
+  // "Confirm", with the buttons "Yes" (the default) and "No"; true on "Yes".
+  virtual bool Ask(const std::string& question) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
+  virtual void ShowError(const std::string& text) = 0;
+  // An open-file dialog without a file-type filter that starts in `folder`;
+  // the chosen file, or empty when the user cancelled.
+  virtual std::string ChooseFile(const std::string& folder) = 0;
+  virtual void ShowOverview(const TOverview& overview) = 0;
+
+  // The main window's outer frame, in screen pixels.
+  virtual TRect MainFrame() const = 0;
+  // The folder of the program's own file.
+  virtual std::string ProgramFolder() const = 0;
+
+  // A single-shot timer: after `ms` the view calls TfrmMain::RestartTimerElapsed.
+  virtual void StartRestartTimer(int ms) = 0;
+  virtual void StopRestartTimer() = 0;
+  // Any time, from the window's thread: the view calls
+  // TfrmMain::HandleHeldNotifications from its event loop soon, not from
+  // inside this call.
+  virtual void WakeUp() = 0;
+};
+
+}  // namespace orv
