@@ -19,6 +19,7 @@
 #include "uNotifyText.h"
 #include "uOptions.h"
 #include "uPrintableText.h"
+#include "uRepeatPolicy.h"
 #include "uVersion.h"
 
 namespace orv {
@@ -175,25 +176,25 @@ class TCliWindow {
 int RunUntilDone(const TCliOptions& options, const std::string& port, std::chrono::milliseconds repeatPause,
                  TCliWindow& window) {
   auto queue = std::make_shared<TNotifyQueue>();
-  int repeats = 0;
-  // The report has just said "Repeat ..."; when no repeat is left, say so.
-  auto repeatAllowed = [&] {
-    if (!options.maxRepeats || repeats < *options.maxRepeats) return true;
-    window.Error() << "No repeat left (--max-repeats " << *options.maxRepeats << "): the update is not complete.\n";
-    return false;
-  };
+  TRepeatPolicy repeats(options.maxRepeats);
 
+  // False, after saying why, when no worker can be started.
   auto startRun = [&] {
-    const std::string text = StartText(port);
-    window.Report(text);
+    window.Report(StartText(port));
     gReadInfoOnly = options.infoOnly;
-    gCancel = false;
-    gCommThreadClass(queue, 0, port);
-    // A Ctrl-C before this run began still cancels it.
-    if (gInterrupted) gCancel = true;
+    try {
+      // Every run keeps the cancel request: only Ctrl-C sets it, and one
+      // pressed before a run began still cancels it.
+      StartRun(queue, 0, port, TRunStart::KeepingCancel);
+      return true;
+    } catch (const std::exception& e) {
+      window.Error() << "The update cannot be started: " << PrintableText(e.what())
+                     << ". Close programs that are not needed and try again.\n";
+      return false;
+    }
   };
 
-  startRun();
+  if (!startRun()) return kExitFatal;
   for (;;) {
     const auto [code, value] = queue->Take();
     const TNotifyReaction reaction = DescribeNotification(code, value, port);
@@ -203,19 +204,22 @@ int RunUntilDone(const TCliOptions& options, const std::string& port, std::chron
         return kExitCompleted;
       case TNotifyAction::Failed:
         return ExitStatusForError(value);
-      case TNotifyAction::RepeatAtOnce:
-        if (!repeatAllowed()) return ecEchoMismatch;
-        ++repeats;
-        startRun();
+      default:
         break;
-      case TNotifyAction::RepeatAfterPause:
-        if (!repeatAllowed()) return ecNoAnswer;
-        ++repeats;
+    }
+    switch (repeats.After(reaction.action)) {
+      case TRepeatStep::NoRepeatLeft:
+        // The report has just said "Repeat ...".
+        window.Error() << "No repeat left (--max-repeats " << *repeats.MaxRepeats()
+                       << "): the update is not complete.\n";
+        return ErrorOfRepeat(reaction.action);
+      case TRepeatStep::RepeatAfterPause:
         std::this_thread::sleep_for(repeatPause);
-        startRun();
+        [[fallthrough]];
+      case TRepeatStep::RepeatAtOnce:
+        if (!startRun()) return kExitFatal;
         break;
-      case TNotifyAction::Progress:
-      case TNotifyAction::None:
+      case TRepeatStep::None:
         break;
     }
   }

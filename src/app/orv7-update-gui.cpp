@@ -7,7 +7,7 @@
 
 #include "uCommThread.h"
 #include "uDialogs.h"
-#include "uMain.h"
+#include "uQtMainWindow.h"
 #include "uOrv7cCommThread.h"
 #include "uParams.h"
 #include "uServiceMode.h"

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "uDialogs.h"
-#include "uFWVersions.h"
 #include "uFrameWatch.h"
 #include "uNotifyText.h"
 
@@ -69,9 +68,9 @@ TfrmInfo::TfrmInfo(QWidget& frmMain, TDialogs& dialogs)
   connect(new TFrameWatch(*this), &TFrameWatch::MarginsChanged, this, &TfrmInfo::FitOuterHeight);
 }
 
-void TfrmInfo::AddImageRow(const TBl3FileHeader& header) {
+void TfrmInfo::AddImageRow(const std::array<std::string, 6>& row) {
   QStringList texts;
-  for (const std::string& text : OverviewRow(header)) texts << QString::fromStdString(text);
+  for (const std::string& text : row) texts << QString::fromStdString(text);
   ListView1->addTopLevelItem(new QTreeWidgetItem(texts));
 }
 
@@ -85,11 +84,11 @@ int TfrmInfo::FrameHeight() const {
 
 void TfrmInfo::FitOuterHeight() { resize(width(), FOuterHeight - FrameHeight()); }
 
-void TfrmInfo::Execute(int ALeft, int ATop, int AHeight) {
+void TfrmInfo::Execute(const TOverview& overview) {
   ListView1->clear();
-  for (const std::int32_t source : OverviewSources()) AddImageRow(GetImageHeader(source));
-  move(ALeft, ATop);
-  FOuterHeight = AHeight;
+  for (const auto& row : overview.rows) AddImageRow(row);
+  move(overview.left, overview.top);
+  FOuterHeight = overview.outerHeight;
   resize(AutoSizeColumns(*ListView1) + kWindowSlack, height());
   FitOuterHeight();
   Button1->setFocus();

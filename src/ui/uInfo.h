@@ -4,13 +4,17 @@
 // images from the last to the first.
 #include <QDialog>
 
+#include <array>
+#include <string>
+
+#include "uMainView.h"
+
 class QPushButton;
 class QTreeWidget;
 
 namespace orv {
 
 class TDialogs;
-struct TBl3FileHeader;
 
 // Sizes every column of `listView` to the wider of its header and its widest
 // entry, plus 5 pixels; returns the sum of the widths.
@@ -23,12 +27,12 @@ class TfrmInfo final : public QDialog {
   // `frmMain` becomes the parent; `dialogs` shows the window modally.
   TfrmInfo(QWidget& frmMain, TDialogs& dialogs);
 
-  // Fills the rows anew, places the window at ALeft, ATop with the outer
-  // height AHeight and a width that fits the columns, and shows it modally.
-  // Returns when the user has closed it.
-  void Execute(int ALeft, int ATop, int AHeight);
+  // Fills the rows anew, places the window where `overview` says, with the
+  // outer height it gives and a width that fits the columns, and shows it
+  // modally. Returns when the user has closed it.
+  void Execute(const TOverview& overview);
 
-  void AddImageRow(const TBl3FileHeader& header);
+  void AddImageRow(const std::array<std::string, 6>& row);
 
  private:
   // The height of the frame above and below the client area.

@@ -2,11 +2,15 @@
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
-#include "uNotifyText.h"
 #include "uTaskBar.h"
+#include "uWindowPlaces.h"
 
 namespace orv {
 namespace {
@@ -65,8 +69,8 @@ void TfrmProtocol::closeEvent(QCloseEvent* e) {
   if (parentWidget()->isVisible()) e->ignore();
 }
 
-void TfrmProtocol::Add(const QString& sLine) {
-  Memo1->appendPlainText(QString::fromStdString(ReportLineNow(sLine.toStdString())));
+void TfrmProtocol::AddLine(const QString& line) {
+  Memo1->appendPlainText(line);
   Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
 
@@ -78,8 +82,20 @@ QStringList TfrmProtocol::Lines() const {
 }
 
 void TfrmProtocol::DockBelow(const QWidget& frmMain) {
-  const QPoint below(frmMain.x(), frmMain.y() + frmMain.frameGeometry().height());
-  if (pos() != below) move(below);
+  // A report that the user maximised comes back to its own size below the
+  // main window; moved as it is, it would hang off the screen.
+  if (isMaximized() || isFullScreen()) showNormal();
+  const QScreen* screen = frmMain.screen();
+  if (!screen) return;
+  const auto toRect = [](const QRect& r) { return TRect{r.left(), r.top(), r.width(), r.height()}; };
+  const QRect frame = frameGeometry();
+  // Until the window manager has framed the window, the style's title bar
+  // stands in for its own.
+  const int titleBar = std::max(geometry().top() - frame.top(), style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  const TRect docked =
+      DockedReportFrame(toRect(frmMain.frameGeometry()), toRect(frame), toRect(screen->availableGeometry()), titleBar);
+  const QPoint place(docked.left, docked.top);
+  if (pos() != place) move(place);
 }
 
 }  // namespace orv

@@ -19,13 +19,14 @@ class TfrmProtocol final : public QWidget {
   // `frmMain` becomes its parent and owner.
   TfrmProtocol(QWidget& frmMain, bool shown);
 
-  // Appends "hh-nn-ss -> sLine" and scrolls to it.
-  void Add(const QString& sLine);
+  // Appends a report line (time stamp and text) and scrolls to it.
+  void AddLine(const QString& line);
   void Clear();
   QStringList Lines() const;
 
   // Moves the window below `frmMain` unless it is there already; its size
-  // stays.
+  // stays, and its title bar within reach on the screen. A maximised window
+  // gets its own size back first.
   void DockBelow(const QWidget& frmMain);
 
  protected:

@@ -10,7 +10,13 @@ namespace orv {
 void DockAsFramesArrive(QWidget& frmMain, TfrmProtocol& frmProtocol) {
   const auto dock = [&frmMain, &frmProtocol] { frmProtocol.DockBelow(frmMain); };
   QObject::connect(new TFrameWatch(frmMain), &TFrameWatch::FrameChanged, &frmProtocol, dock);
-  QObject::connect(new TFrameWatch(frmProtocol), &TFrameWatch::MarginsChanged, &frmProtocol, dock);
+  // Only the report's first frame docks it: later changes of its frame are
+  // the user's (a maximise, say) and stand until the main window moves.
+  auto* framed = new TFrameWatch(frmProtocol);
+  QObject::connect(framed, &TFrameWatch::MarginsChanged, &frmProtocol, [framed, dock] {
+    QObject::disconnect(framed, &TFrameWatch::MarginsChanged, nullptr, nullptr);
+    dock();
+  });
 }
 
 }  // namespace orv

@@ -11,6 +11,7 @@
 #include "uNotifyText.h"
 #include "uOptions.h"
 #include "uOrv7cCommThread.h"
+#include "uRepeatPolicy.h"
 
 namespace orv::campaign {
 namespace {
@@ -62,15 +63,15 @@ TLoopOutcome RunCommand(const std::string& port, const TLoopSettings& settings) 
   const TClock::time_point start = TClock::now();
   auto notifications = std::make_shared<TNotifyQueue>();
   TLoopOutcome outcome;
+  TRepeatPolicy repeats(settings.maxRepeats);
   gRetries = 0;
   gSelectedImage = settings.selectedImage;
   gReadInfoOnly = false;
   TClock::time_point runDeadline;
   auto startRun = [&] {
     if (settings.report) settings.report(StartText(port));
-    gCancel = false;
     runDeadline = TClock::now() + settings.runLimit;
-    gCommThreadClass(notifications, 0, port);
+    StartRun(notifications, 0, port, outcome.runs == 0 ? TRunStart::ClearingCancel : TRunStart::KeepingCancel);
     ++outcome.runs;
   };
   // Ends the command; a worker that has posted its outcome is about to end.
@@ -96,18 +97,21 @@ TLoopOutcome RunCommand(const std::string& port, const TLoopSettings& settings) 
         return end(TLoopEnd::Completed, 0);
       case TNotifyAction::Failed:
         return end(TLoopEnd::Failed, value);
-      case TNotifyAction::RepeatAtOnce:
-        if (outcome.runs > settings.maxRepeats) return end(TLoopEnd::GaveUp, ecEchoMismatch);
+      default:
+        break;
+    }
+    switch (repeats.After(reaction.action)) {
+      case TRepeatStep::NoRepeatLeft:
+        return end(TLoopEnd::GaveUp, ErrorOfRepeat(reaction.action));
+      case TRepeatStep::RepeatAtOnce:
         ++outcome.repeatsAtOnce;
         startRun();
         break;
-      case TNotifyAction::RepeatAfterPause:
-        if (outcome.runs > settings.maxRepeats) return end(TLoopEnd::GaveUp, ecNoAnswer);
+      case TRepeatStep::RepeatAfterPause:
         ++outcome.repeatsAfterPause;
         startRun();
         break;
-      case TNotifyAction::Progress:
-      case TNotifyAction::None:
+      case TRepeatStep::None:
         break;
     }
   }

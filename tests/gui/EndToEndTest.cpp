@@ -27,14 +27,14 @@ TEST_F(EndToEnd, UpdateFromTheWindowCompletes) {
 
   Button("btnProg")->click();
   EXPECT_EQ(dialogs.questions, QStringList{kSaveQuestion});
-  ASSERT_TRUE(frmMain->Running());
-  ASSERT_TRUE(WaitFor([&] { return !frmMain->Running(); }, 120000));
+  ASSERT_TRUE(frmMain->Logic().Running());
+  ASSERT_TRUE(WaitFor([&] { return !frmMain->Logic().Running(); }, 120000));
 
   const QString done = "Update Orv7WD V1.52 succesfully completed.";
   EXPECT_EQ(dialogs.messages, QStringList{done});
   EXPECT_EQ(Status(), done);
   EXPECT_EQ(Progress()->value(), 100);
-  EXPECT_EQ(frmMain->ApplicationTitle(), "Orv7WD Firmware Update v2017-10-25");
+  EXPECT_EQ(frmMain->Logic().ApplicationTitle(), "Orv7WD Firmware Update v2017-10-25");
 
   // The report window stays hidden in normal mode but holds every line.
   EXPECT_FALSE(ReportWindow()->isVisible());

@@ -19,7 +19,7 @@
 #include "uCommNotify.h"
 #include "uCommThread.h"
 #include "uDialogs.h"
-#include "uMain.h"
+#include "uQtMainWindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -91,7 +91,7 @@ class GuiTest : public ::testing::Test {
   std::filesystem::path home;
   std::vector<TSerialPortInfo> ports;  // what the system lists, at start and at every change
   TScriptedDialogs dialogs;
-  std::unique_ptr<TfrmMain> frmMain;
+  std::unique_ptr<TQtMainWindow> frmMain;
 };
 
 }  // namespace orv::test

@@ -51,7 +51,7 @@ TEST_F(MainWindow, HasEveryControlInOrderWithItsText) {
   EXPECT_EQ(Button("btnClose")->geometry(), QRect(250, 107, 139, 41));
 
   QMenu* menInfo = Find<QMenu>("menInfo");
-  EXPECT_EQ(menInfo->title(), "Info");
+  EXPECT_EQ(menInfo->title(), "&Info");  // Alt+I opens it
   QStringList entries;
   for (QAction* action : menInfo->actions()) entries << action->objectName() + "=" + action->text();
   EXPECT_EQ(entries, QStringList({"menInfoFirmware=Firmware", "menInfoFile=File version"}));
@@ -129,7 +129,7 @@ TEST_F(MainWindow, BusyDuringARunAndIdleAfterIt) {
   EXPECT_EQ(Status(), "Start at serial port \"/dev/ttyS7\"");
 
   auto expectState = [&](bool busy) {
-    EXPECT_EQ(frmMain->Running(), busy);
+    EXPECT_EQ(frmMain->Logic().Running(), busy);
     EXPECT_EQ(Button("btnProg")->isEnabled(), !busy);
     EXPECT_EQ(Button("btnFile")->isEnabled(), !busy);
     EXPECT_EQ(Button("btnClose")->isVisible(), !busy);
@@ -146,9 +146,9 @@ TEST_F(MainWindow, BusyDuringARunAndIdleAfterIt) {
 
   Button("btnCancel")->click();
   EXPECT_TRUE(gCancel);
-  frmMain->WMCommNotify(ncFailed, ecCancelled);
+  frmMain->Logic().WMCommNotify(ncFailed, ecCancelled);
   expectState(false);
-  EXPECT_EQ(frmMain->ApplicationTitle(), "Orv7WD Firmware Update v2017-10-25");
+  EXPECT_EQ(frmMain->Logic().ApplicationTitle(), "Orv7WD Firmware Update v2017-10-25");
 }
 
 TEST_F(MainWindow, UpdateWithAnEmptyPortBoxStartsAllTheSame) {
@@ -181,8 +181,8 @@ TEST_P(FileButton, StartsOnlyWithAReadableFile) {
   PortBox()->setEditText("/dev/ttyS7");
   // A run before, cancelled at 60 %, as the window shows it afterwards.
   Button("btnProg")->click();
-  frmMain->WMCommNotify(ncProgress, 60);
-  frmMain->WMCommNotify(ncFailed, ecCancelled);
+  frmMain->Logic().WMCommNotify(ncProgress, 60);
+  frmMain->Logic().WMCommNotify(ncFailed, ecCancelled);
   const QStringList reportBefore = Report();
   ASSERT_EQ(Progress()->value(), 60);
   gStartedRuns.clear();
@@ -205,7 +205,7 @@ TEST_P(FileButton, StartsOnlyWithAReadableFile) {
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].contains(dialogs.chosenFile)) << dialogs.errors[0].toStdString();
     EXPECT_TRUE(dialogs.errors[0].contains(c.errorPart)) << dialogs.errors[0].toStdString();
-    EXPECT_FALSE(frmMain->Running());
+    EXPECT_FALSE(frmMain->Logic().Running());
     // The report keeps the run before; status and bar tell of the refusal,
     // not of that run.
     EXPECT_EQ(Report(), reportBefore);
@@ -256,7 +256,7 @@ TEST_P(Closing, AsksOnlyDuringARun) {
   EXPECT_EQ(closed, c.closed);
   EXPECT_EQ(dialogs.questions,
             c.asked ? QStringList{"The update is not finished!\r\nDo you really close the program ?"} : QStringList());
-  EXPECT_EQ(frmMain->Running(), c.running);
+  EXPECT_EQ(frmMain->Logic().Running(), c.running);
   // Closed during a run: the worker is told to end at its next attempt.
   EXPECT_EQ(gCancel.load(), c.running && c.closed);
 }
@@ -367,7 +367,7 @@ TEST_P(PortChange, KeepsTheTypedPortAndDropsTheListDownOnlyWhenIdleAndActive) {
   if (c.background) background.emplace(*frmMain);
 
   ports.push_back({"/dev/ttyACM0", ""});
-  frmMain->WMDeviceChange();
+  frmMain->Logic().WMDeviceChange();
 
   EXPECT_EQ(Entries(*PortBox()), QStringList({"/dev/ttyUSB0", "/dev/ttyACM0"}));
   EXPECT_EQ(PortBox()->currentText(), "/dev/ttyUSB7");
@@ -411,15 +411,15 @@ TEST_P(FocusDuringARun, GoesToCancelAndBackToCloseAfterIt) {
   QPushButton* start = Button(GetParam());
   start->setFocus();
   QTest::keyClick(start, Qt::Key_Space);
-  ASSERT_TRUE(frmMain->Running());
+  ASSERT_TRUE(frmMain->Logic().Running());
   EXPECT_EQ(focused(), "btnCancel");
 
   // The repeat after a programming error goes idle and busy again at once.
-  frmMain->WMCommNotify(ncFailed, ecEchoMismatch);
-  ASSERT_TRUE(frmMain->Running());
+  frmMain->Logic().WMCommNotify(ncFailed, ecEchoMismatch);
+  ASSERT_TRUE(frmMain->Logic().Running());
   EXPECT_EQ(focused(), "btnCancel");
 
-  frmMain->WMCommNotify(ncComplete, 0);
+  frmMain->Logic().WMCommNotify(ncComplete, 0);
   EXPECT_EQ(focused(), "btnClose");
 }
 

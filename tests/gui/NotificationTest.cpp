@@ -53,8 +53,8 @@ TEST_P(EachNotification, GoesWhereItBelongs) {
     QStringList report;
     QString status;
   } atBox;
-  dialogs.whileShowing = [&] { atBox = {frmMain->Running(), Progress()->value(), Report(), Status()}; };
-  frmMain->WMCommNotify(c.code, c.value);
+  dialogs.whileShowing = [&] { atBox = {frmMain->Logic().Running(), Progress()->value(), Report(), Status()}; };
+  frmMain->Logic().WMCommNotify(c.code, c.value);
   if (!c.boxes.isEmpty()) {
     // The box comes last: after the window went idle, the report line and the status.
     EXPECT_FALSE(atBox.running);
@@ -68,7 +68,7 @@ TEST_P(EachNotification, GoesWhereItBelongs) {
   EXPECT_EQ(Status(), c.status);
   EXPECT_EQ(StatusHint(), c.status);
   EXPECT_EQ(dialogs.messages, c.boxes);
-  EXPECT_EQ(frmMain->Running(), c.busyAfter);
+  EXPECT_EQ(frmMain->Logic().Running(), c.busyAfter);
   EXPECT_EQ(gStartedRuns.size(), c.runsStarted);
 }
 
@@ -114,24 +114,26 @@ INSTANTIATE_TEST_SUITE_P(
         Everywhere(99, "Fatal Exception has occurred!")));
 
 TEST_F(Notifications, ProgressMovesTheBarAndTheTitle) {
-  frmMain->WMCommNotify(ncProgress, 42);
+  frmMain->Logic().WMCommNotify(ncProgress, 42);
   EXPECT_EQ(Progress()->value(), 42);
-  EXPECT_EQ(frmMain->ApplicationTitle(), "42%");
+  EXPECT_EQ(frmMain->Logic().ApplicationTitle(), "42%");
 
-  frmMain->WMCommNotify(ncComplete, 0);
+  frmMain->Logic().WMCommNotify(ncComplete, 0);
   EXPECT_EQ(Progress()->value(), 100);
-  EXPECT_EQ(frmMain->ApplicationTitle(), "Orv7WD Firmware Update v2017-10-25");
+  EXPECT_EQ(frmMain->Logic().ApplicationTitle(), "Orv7WD Firmware Update v2017-10-25");
 }
 
-TEST_F(Notifications, RestartAfterProgrammingErrorComesAtOnceAndClearsTheCancel) {
+TEST_F(Notifications, RestartAfterProgrammingErrorComesAtOnceAndKeepsACancelRequest) {
   Button("btnCancel")->click();
-  frmMain->WMCommNotify(ncEchoMismatch, 17);
-  frmMain->WMCommNotify(ncFailed, ecEchoMismatch);
+  frmMain->Logic().WMCommNotify(ncEchoMismatch, 17);
+  frmMain->Logic().WMCommNotify(ncFailed, ecEchoMismatch);
   ASSERT_EQ(gStartedRuns.size(), 2u);
   EXPECT_EQ(gStartedRuns[1].cmd, 0);
   EXPECT_EQ(gStartedRuns[1].port, "/dev/ttyS9");
-  EXPECT_FALSE(gCancel);
-  EXPECT_TRUE(frmMain->Running());
+  // The click came before the window had handled the error: the new run
+  // ends at its first transfer attempt.
+  EXPECT_TRUE(gCancel);
+  EXPECT_TRUE(frmMain->Logic().Running());
 }
 
 struct TRestartCase {
@@ -146,18 +148,18 @@ class RestartAfterCommunicationFailure : public Notifications,
 
 TEST_P(RestartAfterCommunicationFailure, WaitsAndKeepsACancelRequest) {
   const TRestartCase& c = GetParam();
-  frmMain->WMCommNotify(ncProgress, 30);
+  frmMain->Logic().WMCommNotify(ncProgress, 30);
   if (c.cancelBefore) Button("btnCancel")->click();
-  frmMain->WMCommNotify(ncRepeat, 7);
+  frmMain->Logic().WMCommNotify(ncRepeat, 7);
 
   auto* pause = Find<QTimer>("restartTimer");
   EXPECT_TRUE(pause->isActive());
   EXPECT_EQ(pause->interval(), 1500);
   EXPECT_EQ(gStartedRuns.size(), 1u);
   // Busy throughout; the title keeps the last progress.
-  EXPECT_TRUE(frmMain->Running());
+  EXPECT_TRUE(frmMain->Logic().Running());
   EXPECT_TRUE(Button("btnCancel")->isVisible());
-  EXPECT_EQ(frmMain->ApplicationTitle(), "30%");
+  EXPECT_EQ(frmMain->Logic().ApplicationTitle(), "30%");
   if (c.cancelDuringPause) Button("btnCancel")->click();
 
   pause->setInterval(0);  // the rest of the pause, without waiting for it
@@ -166,7 +168,7 @@ TEST_P(RestartAfterCommunicationFailure, WaitsAndKeepsACancelRequest) {
   EXPECT_EQ(gStartedRuns[1].port, "/dev/ttyS9");
   EXPECT_EQ(gCancel.load(), c.cancelBefore || c.cancelDuringPause);
   EXPECT_EQ(Report(), QStringList({kStart, "Progress 30%", "Repeat update because communication error!", kStart}));
-  EXPECT_TRUE(frmMain->Running());
+  EXPECT_TRUE(frmMain->Logic().Running());
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RestartAfterCommunicationFailure,
@@ -193,7 +195,7 @@ TEST_F(Notifications, ThoseThatArriveDuringAQuestionWaitForItInPostingOrder) {
   EXPECT_FALSE(frmMain->close());
   EXPECT_EQ(reportWhileAsking, QStringList{kStart});
 
-  ASSERT_TRUE(WaitFor([&] { return !frmMain->Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !frmMain->Logic().Running(); }));
   EXPECT_EQ(Report(), QStringList({kStart, "Progress 10%", "Progress 20%", "Update Orv7WD V1.52 succesfully completed."}));
 }
 

@@ -20,7 +20,7 @@
 #include "VirtualLogger.h"
 #include "uCommThread.h"
 #include "uDialogs.h"
-#include "uMain.h"
+#include "uQtMainWindow.h"
 #include "uOrv7cCommThread.h"
 #include "uParams.h"
 #include "uProtocol.h"
@@ -60,7 +60,7 @@ void UseSettings(const std::filesystem::path& folder, bool serviceMode) {
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
 }
 
-std::unique_ptr<TfrmMain> OpenWindows(TDialogs& dialogs, const QString& port) {
+std::unique_ptr<TQtMainWindow> OpenWindows(TDialogs& dialogs, const QString& port) {
   auto frmMain = CreateMainWindows(dialogs);
   frmMain->show();
   frmMain->findChild<QComboBox*>("cbxPort")->setEditText(port);
@@ -107,7 +107,7 @@ int Run() {
     ok &= QTest::qWaitFor([&] { return progress->value() >= 42; }, 60000);
     ok &= Save(WithReport(*frmMain, *frmMain->findChild<TfrmProtocol*>("frmProtocol")), "service-mode-run.png");
     frmMain->findChild<QPushButton*>("btnCancel")->click();
-    ok &= QTest::qWaitFor([&] { return !frmMain->Running(); }, 10000);
+    ok &= QTest::qWaitFor([&] { return !frmMain->Logic().Running(); }, 10000);
     TCommThread::EndAllWorkers();
   }
   std::filesystem::remove_all(settings);

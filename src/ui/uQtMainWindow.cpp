@@ -1,0 +1,315 @@
+#include "uQtMainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <utility>
+
+#include "uDialogs.h"
+#include "uElidedLabel.h"
+#include "uGuiNotify.h"
+#include "uInfo.h"
+#include "uPortWatcher.h"
+#include "uProtocol.h"
+#include "uReportDock.h"
+#include "uStartOptions.h"
+
+namespace orv {
+namespace {
+
+// The logic's texts are UTF-8; file names go through the system's encoding.
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QRect ToQRect(const TRect& r) { return {r.left, r.top, r.width, r.height}; }
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
+  auto* button = new QPushButton(QString::fromLatin1(text), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoDefault(false);
+  return button;
+}
+
+// The wake-up that TfrmMain asks for when the last dialog closed.
+const QEvent::Type kWakeUp = static_cast<QEvent::Type>(kCmCommNotify + 1);
+
+}  // namespace
+
+TQtMainWindow::TQtMainWindow(TDialogs& dialogs, TListComPorts listComPorts)
+    : FDialogs(dialogs),
+      FTarget(std::make_shared<TGuiNotifyTarget>(this)),
+      FLogic(*this, FTarget, std::move(listComPorts)) {
+  setObjectName(QStringLiteral("frmMain"));
+  // A fixed frame with system menu and minimise box, no maximise box.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  BuildControls();
+  FLogic.FormCreate();
+  connect(new TPortWatcher(*this), &TPortWatcher::PortsChanged, this, [this] { FLogic.WMDeviceChange(); });
+}
+
+TQtMainWindow::~TQtMainWindow() {
+  FTarget->Detach();
+  if (FWaitCursor) QApplication::restoreOverrideCursor();
+}
+
+void TQtMainWindow::BuildControls() {
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  setCentralWidget(Panel1);
+
+  auto* bevel1 = new QFrame(Panel1);
+  bevel1->setObjectName(QStringLiteral("Bevel1"));
+  bevel1->setFrameShape(QFrame::HLine);
+  bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1 = bevel1;
+
+  Label1 = new QLabel(QStringLiteral("Comport:"), Panel1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+
+  cbxPort = new QComboBox(Panel1);
+  cbxPort->setObjectName(QStringLiteral("cbxPort"));
+  cbxPort->setEditable(true);
+  cbxPort->setInsertPolicy(QComboBox::NoInsert);
+  Label1->setBuddy(cbxPort);
+
+  ProgressBar1 = new QProgressBar(Panel1);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setRange(0, 100);
+
+  btnProg = MakeButton(Panel1, "btnProg", "Update");
+  btnFile = MakeButton(Panel1, "btnFile", "File");
+  btnClose = MakeButton(Panel1, "btnClose", "Close");
+  btnCancel = MakeButton(Panel1, "btnCancel", "Cancel");
+  btnCancel->hide();
+
+  chkReadInfoOnly = new QCheckBox(QStringLiteral("Read info only"), Panel1);
+  chkReadInfoOnly->setObjectName(QStringLiteral("chkReadInfoOnly"));
+
+  QStatusBar* statusBar1 = statusBar();
+  statusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  statusBar1->setSizeGripEnabled(false);
+  StatusText = new TElidedLabel(statusBar1);
+  StatusText->setObjectName(QStringLiteral("StatusText"));
+  statusBar1->addWidget(StatusText, 1);
+
+  // "&Info": Alt+I opens the menu from the keyboard.
+  menInfo = menuBar()->addMenu(QStringLiteral("&Info"));
+  menInfo->setObjectName(QStringLiteral("menInfo"));
+  menInfoFirmware = menInfo->addAction(QStringLiteral("Firmware"));
+  menInfoFirmware->setObjectName(QStringLiteral("menInfoFirmware"));
+  menInfoFile = menInfo->addAction(QStringLiteral("File version"));
+  menInfoFile->setObjectName(QStringLiteral("menInfoFile"));
+
+  FRestartTimer = new QTimer(this);
+  FRestartTimer->setObjectName(QStringLiteral("restartTimer"));
+  FRestartTimer->setSingleShot(true);
+
+  connect(btnProg, &QPushButton::clicked, this, [this] { FLogic.btnProgClick(); });
+  connect(btnFile, &QPushButton::clicked, this, [this] { FLogic.btnFileClick(); });
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(btnCancel, &QPushButton::clicked, this, [this] { FLogic.btnCancelClick(); });
+  connect(menInfoFirmware, &QAction::triggered, this, [this] { FLogic.menInfoFirmwareClick(); });
+  connect(menInfoFile, &QAction::triggered, this, [this] { FLogic.menInfoFileClick(); });
+  connect(FRestartTimer, &QTimer::timeout, this, [this] { FLogic.RestartTimerElapsed(); });
+}
+
+void TQtMainWindow::ApplyLayout(const TMainLayout& layout) {
+  Panel1->setFixedSize(layout.Panel1.width, layout.Panel1.height);
+  Bevel1->setGeometry(ToQRect(layout.Bevel1));
+  Label1->move(layout.Label1.left, layout.Label1.top);
+  cbxPort->setGeometry(ToQRect(layout.cbxPort));
+  ProgressBar1->setGeometry(ToQRect(layout.ProgressBar1));
+  btnProg->setGeometry(ToQRect(layout.btnProg));
+  btnFile->setGeometry(ToQRect(layout.btnFile));
+  btnClose->setGeometry(ToQRect(layout.btnClose));
+  btnCancel->setGeometry(ToQRect(layout.btnCancel));
+  QRect check = ToQRect(layout.chkReadInfoOnly);
+  check.setHeight(std::max(check.height(), chkReadInfoOnly->sizeHint().height()));
+  chkReadInfoOnly->setGeometry(check);
+  chkReadInfoOnly->setVisible(layout.readInfoOnlyShown);
+  btnFile->setVisible(layout.fileShown);
+  menInfoFile->setVisible(layout.fileShown);
+  // The window is as high as the panel and the status bar (and the menu bar).
+  setFixedSize(sizeHint());
+}
+
+void TQtMainWindow::AttachWindows(TfrmInfo& frmInfo, TfrmProtocol& frmProtocol) {
+  FInfo = &frmInfo;
+  FProtocol = &frmProtocol;
+  // The report window follows this window's moves (moveEvent) and, where the
+  // window manager frames windows late, their frames.
+  DockAsFramesArrive(*this, frmProtocol);
+}
+
+void TQtMainWindow::SetBusy(bool busy) {
+  // The button that takes the place comes first, so that it can take the
+  // focus before the controls that had it are disabled or hidden.
+  (busy ? btnCancel : btnClose)->show();
+  MoveFocusOffTheSwappedButtons(busy);
+  (busy ? btnClose : btnCancel)->hide();
+  btnProg->setEnabled(!busy);
+  btnFile->setEnabled(!busy);
+  cbxPort->setEnabled(!busy);
+  // The image source must not change under a running worker.
+  menInfoFile->setEnabled(!busy);
+  if (busy == FWaitCursor) return;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+  FWaitCursor = busy;
+}
+
+void TQtMainWindow::MoveFocusOffTheSwappedButtons(bool busy) {
+  // Left to Qt, the focus would move on from a disabled or hidden control to
+  // the next one in the chain, the "Read info only" box, where a space bar
+  // press toggles it unseen. It goes with the place of Close and Cancel
+  // instead; a user who put it on the box keeps it there.
+  const QWidget* focus = focusWidget();
+  if (busy && focus != chkReadInfoOnly) btnCancel->setFocus();
+  if (!busy && focus == btnCancel) btnClose->setFocus();
+}
+
+// The application title is what the task bar shows for the program. On the
+// desktops we run on (X11 window managers and their panels) the task bar
+// shows the main window's own title, so the title and the progress go there.
+void TQtMainWindow::SetApplicationTitle(const std::string& title) { setWindowTitle(FromUtf8(title)); }
+
+void TQtMainWindow::SetStatus(const std::string& text) {
+  StatusText->setText(FromUtf8(text));
+  statusBar()->setToolTip(FromUtf8(text));
+}
+
+void TQtMainWindow::SetProgress(int percent) { ProgressBar1->setValue(percent); }
+bool TQtMainWindow::ReadInfoOnlyTicked() const { return chkReadInfoOnly->isChecked(); }
+void TQtMainWindow::UntickReadInfoOnly() { chkReadInfoOnly->setChecked(false); }
+void TQtMainWindow::Beep() { QApplication::beep(); }
+std::string TQtMainWindow::PortText() const { return cbxPort->currentText().toStdString(); }
+
+void TQtMainWindow::SetPortList(const std::vector<TSerialPortInfo>& ports) {
+  const QString text = cbxPort->currentText();
+  cbxPort->clear();
+  for (const TSerialPortInfo& port : ports) {
+    // The box's text is the name the port opens by; the adapter is named in
+    // the entry's tooltip.
+    cbxPort->addItem(FromUtf8(port.name));
+    cbxPort->setItemData(cbxPort->count() - 1, FromUtf8(port.description), Qt::ToolTipRole);
+  }
+  cbxPort->setEditText(text);
+}
+
+void TQtMainWindow::ChooseFirstPort() {
+  if (cbxPort->count() > 0) cbxPort->setCurrentIndex(0);
+}
+
+void TQtMainWindow::ReopenPortList() {
+  cbxPort->hidePopup();
+  cbxPort->update();
+  cbxPort->showPopup();
+}
+
+// The program is in front when one of its windows is the active window.
+bool TQtMainWindow::IsActiveApplication() const { return QApplication::activeWindow() != nullptr; }
+
+void TQtMainWindow::AddReportLine(const std::string& line) {
+  if (FProtocol) FProtocol->AddLine(FromUtf8(line));
+}
+
+void TQtMainWindow::ClearReport() {
+  if (FProtocol) FProtocol->Clear();
+}
+
+bool TQtMainWindow::Ask(const std::string& question) { return FDialogs.Confirm(this, FromUtf8(question)); }
+void TQtMainWindow::ShowMessage(const std::string& text) { FDialogs.ShowMessage(this, FromUtf8(text)); }
+void TQtMainWindow::ShowError(const std::string& text) { FDialogs.ShowError(this, FromUtf8(text)); }
+
+std::string TQtMainWindow::ChooseFile(const std::string& folder) {
+  const QString fileName = FDialogs.GetOpenFileName(this, QFile::decodeName(QByteArray::fromStdString(folder)));
+  return QFile::encodeName(QDir::toNativeSeparators(fileName)).toStdString();
+}
+
+void TQtMainWindow::ShowOverview(const TOverview& overview) {
+  if (FInfo) FInfo->Execute(overview);
+}
+
+TRect TQtMainWindow::MainFrame() const {
+  const QRect frame = frameGeometry();
+  return {frame.left(), frame.top(), frame.width(), frame.height()};
+}
+
+std::string TQtMainWindow::ProgramFolder() const {
+  // The dialog starts in the folder of the program's own file. Given the file
+  // itself it would preselect it, and Enter would read the program as
+  // firmware.
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+void TQtMainWindow::StartRestartTimer(int ms) { FRestartTimer->start(ms); }
+void TQtMainWindow::StopRestartTimer() { FRestartTimer->stop(); }
+void TQtMainWindow::WakeUp() { QCoreApplication::postEvent(this, new QEvent(kWakeUp)); }
+
+bool TQtMainWindow::event(QEvent* e) {
+  if (e->type() == kCmCommNotify) {
+    // One event for each post; the queue holds the values in posting order.
+    if (const auto notification = FTarget->Take()) FLogic.Notify(notification->first, notification->second);
+    return true;
+  }
+  if (e->type() == kWakeUp) {
+    FLogic.HandleHeldNotifications();
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+void TQtMainWindow::closeEvent(QCloseEvent* e) {
+  if (!FLogic.FormCloseQuery()) {
+    e->ignore();
+    return;
+  }
+  // The program waits for a running worker before it exits; its last
+  // notifications wake nobody.
+  FTarget->Detach();
+  e->accept();
+}
+
+void TQtMainWindow::moveEvent(QMoveEvent* e) {
+  QMainWindow::moveEvent(e);
+  if (FProtocol) FProtocol->DockBelow(*this);
+}
+
+void TQtMainWindow::showEvent(QShowEvent* e) {
+  if (!FShownBefore) {
+    FShownBefore = true;
+    if (const QScreen* screen = this->screen()) {
+      const QRect work = screen->availableGeometry();
+      std::optional<TRect> report;
+      if (FProtocol && FLogic.Layout().reportShown) report = TRect{0, 0, FProtocol->width(), FProtocol->frameGeometry().height()};
+      const TRect frame =
+          FirstMainFrame(MainFrame(), report, {work.left(), work.top(), work.width(), work.height()});
+      move(frame.left, frame.top);
+    }
+  }
+  QMainWindow::showEvent(e);
+}
+
+std::unique_ptr<TQtMainWindow> CreateMainWindows(TDialogs& dialogs, TListComPorts listComPorts) {
+  auto frmMain = std::make_unique<TQtMainWindow>(dialogs, std::move(listComPorts));
+  auto* frmInfo = new TfrmInfo(*frmMain, dialogs);
+  auto* frmProtocol = new TfrmProtocol(*frmMain, frmMain->Logic().Layout().reportShown);
+  frmMain->AttachWindows(*frmInfo, *frmProtocol);
+  return frmMain;
+}
+
+}  // namespace orv

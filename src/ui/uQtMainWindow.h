@@ -1,0 +1,115 @@
+#pragma once
+// The main window on Qt: a view of the window logic (TfrmMain). It builds the
+// controls, hands the user's actions and the workers' notifications to the
+// logic, and shows what the logic sets.
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uMain.h"
+#include "uMainView.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace orv {
+
+class TDialogs;
+class TElidedLabel;
+class TGuiNotifyTarget;
+class TfrmInfo;
+class TfrmProtocol;
+
+class TQtMainWindow final : public QMainWindow, private TMainView {
+  Q_OBJECT
+
+ public:
+  // Builds the window and runs the logic's start-up: it reads service mode
+  // and the command line given to SetCommandLine, lays the controls out by
+  // mode, lists the ports with `listComPorts` and ends idle.
+  TQtMainWindow(TDialogs& dialogs, TListComPorts listComPorts);
+  ~TQtMainWindow() override;
+
+  // The overview and the report window, created after this window.
+  void AttachWindows(TfrmInfo& frmInfo, TfrmProtocol& frmProtocol);
+
+  TfrmMain& Logic() { return FLogic; }
+  const TfrmMain& Logic() const { return FLogic; }
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;  // FormCloseQuery
+  void moveEvent(QMoveEvent* e) override;    // WMMove
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void BuildControls();
+  void MoveFocusOffTheSwappedButtons(bool busy);
+
+  // TMainView
+  void ApplyLayout(const TMainLayout& layout) override;
+  void SetStatus(const std::string& text) override;
+  void SetProgress(int percent) override;
+  void SetApplicationTitle(const std::string& title) override;
+  void SetBusy(bool busy) override;
+  bool ReadInfoOnlyTicked() const override;
+  void UntickReadInfoOnly() override;
+  void Beep() override;
+  std::string PortText() const override;
+  void SetPortList(const std::vector<TSerialPortInfo>& ports) override;
+  void ChooseFirstPort() override;
+  void ReopenPortList() override;
+  bool IsActiveApplication() const override;
+  void AddReportLine(const std::string& line) override;
+  void ClearReport() override;
+  bool Ask(const std::string& question) override;
+  void ShowMessage(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  std::string ChooseFile(const std::string& folder) override;
+  void ShowOverview(const TOverview& overview) override;
+  TRect MainFrame() const override;
+  std::string ProgramFolder() const override;
+  void StartRestartTimer(int ms) override;
+  void StopRestartTimer() override;
+  void WakeUp() override;
+
+  TDialogs& FDialogs;
+  std::shared_ptr<TGuiNotifyTarget> FTarget;
+  TfrmMain FLogic;
+  QPointer<TfrmInfo> FInfo;
+  QPointer<TfrmProtocol> FProtocol;
+  bool FWaitCursor = false;
+  bool FShownBefore = false;
+
+  QWidget* Panel1 = nullptr;
+  QWidget* Bevel1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QComboBox* cbxPort = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* btnProg = nullptr;
+  QPushButton* btnFile = nullptr;
+  QPushButton* btnClose = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QCheckBox* chkReadInfoOnly = nullptr;
+  TElidedLabel* StatusText = nullptr;
+  QMenu* menInfo = nullptr;
+  QAction* menInfoFirmware = nullptr;
+  QAction* menInfoFile = nullptr;
+  QTimer* FRestartTimer = nullptr;
+};
+
+// Creates the program's windows in start-up order: the main window (which
+// runs its start-up and offers the ports that `listComPorts` lists), the
+// overview, the report window. The other two belong to the main window.
+std::unique_ptr<TQtMainWindow> CreateMainWindows(TDialogs& dialogs, TListComPorts listComPorts = ListComPorts);
+
+}  // namespace orv
