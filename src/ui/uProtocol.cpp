@@ -84,7 +84,12 @@ QStringList TfrmProtocol::Lines() const {
 void TfrmProtocol::DockBelow(const QWidget& frmMain) {
   // A report that the user maximised comes back to its own size below the
   // main window; moved as it is, it would hang off the screen.
-  if (isMaximized() || isFullScreen()) showNormal();
+  if (isMaximized() || isFullScreen()) {
+    const QSize own = normalGeometry().size();
+    showNormal();
+    // Not every platform gives the size back by itself.
+    if (own.isValid()) resize(own);
+  }
   const QScreen* screen = frmMain.screen();
   if (!screen) return;
   const auto toRect = [](const QRect& r) { return TRect{r.left(), r.top(), r.width(), r.height()}; };

@@ -13,7 +13,8 @@ void DockAsFramesArrive(QWidget& frmMain, TfrmProtocol& frmProtocol) {
   // Only the report's first frame docks it: later changes of its frame are
   // the user's (a maximise, say) and stand until the main window moves.
   auto* framed = new TFrameWatch(frmProtocol);
-  QObject::connect(framed, &TFrameWatch::MarginsChanged, &frmProtocol, [framed, dock] {
+  QObject::connect(framed, &TFrameWatch::MarginsChanged, &frmProtocol, [framed, dock, &frmProtocol] {
+    if (frmProtocol.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     QObject::disconnect(framed, &TFrameWatch::MarginsChanged, nullptr, nullptr);
     dock();
   });

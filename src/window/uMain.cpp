@@ -11,7 +11,6 @@
 #include "uParams.h"
 #include "uPrintableText.h"
 #include "uRepeatPolicy.h"
-#include "uServiceMode.h"
 #include "uStartOptions.h"
 
 namespace orv {
@@ -33,13 +32,17 @@ TfrmMain::THold::~THold() {
   if (--FWindow.FHolds == 0 && (!FWindow.FHeld.empty() || FWindow.FRestartDue)) FWindow.FView.WakeUp();
 }
 
-TfrmMain::TfrmMain(TMainView& view, TNotifyTargetPtr hWindow, TListComPorts listComPorts)
-    : FView(view), FhWindow(std::move(hWindow)), FListComPorts(std::move(listComPorts)) {}
+TfrmMain::TfrmMain(TMainView& view, TNotifyTargetPtr hWindow, TListComPorts listComPorts,
+                   TIsServiceMode isServiceMode)
+    : FView(view),
+      FhWindow(std::move(hWindow)),
+      FListComPorts(std::move(listComPorts)),
+      FIsServiceMode(std::move(isServiceMode)) {}
 
 void TfrmMain::FormCreate() {
   SetApplicationTitle(kMainTitle);
   FFileFolder = FView.ProgramFolder();
-  const bool service = IsServiceMode();
+  const bool service = FIsServiceMode();
   FView.UntickReadInfoOnly();
   // "cp:-" is accepted and changes nothing: the platform must always match.
   ApplyStartOptions(service, CommandLine());

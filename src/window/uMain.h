@@ -16,6 +16,7 @@
 #include "uComPorts.h"
 #include "uMainView.h"
 #include "uRepeatPolicy.h"
+#include "uServiceMode.h"
 #include "uWindowPlaces.h"
 
 namespace orv {
@@ -27,12 +28,15 @@ inline constexpr const char* kCloseQuestion = "The update is not finished!\r\nDo
 
 // Fills the list with the serial ports to offer, as ListComPorts does.
 using TListComPorts = std::function<void(std::vector<TSerialPortInfo>&)>;
+// Whether service mode is on, as IsServiceMode says.
+using TIsServiceMode = std::function<bool()>;
 
 class TfrmMain {
  public:
   // `hWindow` is where the workers post their notifications: the view's
   // target, which hands them to Notify on the window's thread.
-  TfrmMain(TMainView& view, TNotifyTargetPtr hWindow, TListComPorts listComPorts = ListComPorts);
+  TfrmMain(TMainView& view, TNotifyTargetPtr hWindow, TListComPorts listComPorts = ListComPorts,
+           TIsServiceMode isServiceMode = IsServiceMode);
   TfrmMain(const TfrmMain&) = delete;
   TfrmMain& operator=(const TfrmMain&) = delete;
 
@@ -118,6 +122,7 @@ class TfrmMain {
   TMainView& FView;
   TNotifyTargetPtr FhWindow;
   TListComPorts FListComPorts;
+  TIsServiceMode FIsServiceMode;
   TMainLayout FLayout;
 
   std::string FPort;

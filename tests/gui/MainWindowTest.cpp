@@ -225,6 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "'\\x1B[2J'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MainWindow, AltIOpensTheInfoMenu) {
+  Open(false);
+  auto* menInfo = Find<QMenu>("menInfo");
+  QTest::keyClick(frmMain.get(), Qt::Key_I, Qt::AltModifier);
+  EXPECT_TRUE(WaitFor([&] { return menInfo->isVisible(); }));
+  EXPECT_EQ(PortBox()->currentText(), "") << "nothing is typed into the port box";
+  menInfo->close();
+}
+
 TEST_F(MainWindow, FileDialogCancelledDoesNothing) {
   Open(true, {"f:+"});
   Button("btnFile")->click();

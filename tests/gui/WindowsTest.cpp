@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -153,6 +154,26 @@ TEST_F(Docking, ReportWindowMovedByTheUserStaysUntilTheMainWindowMoves) {
 
   frmMain->move(frmMain->pos() + QPoint(1, 0));
   EXPECT_TRUE(WaitFor([&] { return report->pos() == below(); }));
+}
+
+// A maximise by the user stands; the main window's next move brings the
+// report back to its own size below it, not thrown off the screen.
+TEST_F(Docking, AMaximisedReportStandsUntilTheMainWindowMoves) {
+  Open(true);
+  QWidget* report = ReportWindow();
+  auto below = [&] { return QPoint(frmMain->x(), frmMain->y() + frmMain->frameGeometry().height()); };
+  const QSize ownSize = report->size();
+  report->showMaximized();
+  const QRect screen = report->screen()->availableGeometry();
+  ASSERT_TRUE(WaitFor([&] { return report->isMaximized() && report->frameGeometry() == screen; }));
+  const QRect maximised = report->geometry();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(report->isMaximized());
+  EXPECT_EQ(report->geometry(), maximised);
+
+  frmMain->move(frmMain->pos() + QPoint(3, 3));
+  EXPECT_TRUE(WaitFor([&] { return !report->isMaximized() && report->pos() == below(); }));
+  EXPECT_EQ(report->size(), ownSize);
 }
 
 using Ownership = GuiTest;
