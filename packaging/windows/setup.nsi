@@ -69,12 +69,9 @@ VIFileVersion "${ORV_VERSION_DOTTED}"
 !insertmacro MUI_PAGE_LICENSE "${ORV_STAGE}/LICENSE.txt"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
+; No finish page that starts a program: it would run with the setup's
+; administrator rights.
 !insertmacro MUI_PAGE_INSTFILES
-!ifdef ORV_GUI
-  !define MUI_FINISHPAGE_RUN "$INSTDIR\${ORV_GUI}"
-!endif
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
-!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
