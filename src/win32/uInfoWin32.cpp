@@ -7,6 +7,7 @@
 #include "WinText.h"
 #include "uNotifyText.h"
 #include "uScreenWin32.h"
+#include "uWindowClassWin32.h"
 
 namespace orv::win32 {
 namespace {
@@ -19,6 +20,7 @@ constexpr int kPanelHeight = 37;
 constexpr TRect kButton1{13, 7, 98, 24};
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;  // a dialog's frame, without an icon
 
 class TfrmInfo {
  public:
@@ -55,6 +57,10 @@ void TfrmInfo::Build(HWND dialog) {
   Button1 = CreateWindowExW(0, WC_BUTTONW, L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
                             dialog, reinterpret_cast<HMENU>(idButton1), instance, nullptr);
   FFont.ApplyTo(dialog);
+  // The program's icon where a window manager shows one anyway (Windows shows
+  // none in a dialog's frame).
+  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconId));
+  SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
   for (int column = 0; column < static_cast<int>(kOverviewColumns.size()); ++column) {
     std::wstring header = WideFromUtf8(kOverviewColumns[static_cast<std::size_t>(column)]);
@@ -68,7 +74,7 @@ void TfrmInfo::Build(HWND dialog) {
 
   // Over the main window, as high as its frame, as wide as the columns need.
   const int clientWidth = AutoSizeColumns() + Px(kWindowSlack);
-  const SIZE outer = OuterSize(clientWidth, Px(kPanelHeight), kStyle, 0, false, FDpi);
+  const SIZE outer = OuterSize(clientWidth, Px(kPanelHeight), kStyle, kExStyle, false, FDpi);
   SetWindowPos(dialog, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   SetVisibleFrame(dialog, {FOverview.left, FOverview.top, VisibleFrame(dialog).width, FOverview.outerHeight}, 0);
   PlaceControls();
@@ -145,7 +151,7 @@ INT_PTR CALLBACK InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 // pixels. The title follows the template's fixed part.
 #pragma pack(push, 2)
 struct TInfoTemplate {
-  DLGTEMPLATE dialog{kStyle, 0, 0, 0, 0, 0, 0};
+  DLGTEMPLATE dialog{kStyle, kExStyle, 0, 0, 0, 0, 0};
   WORD menu = 0;
   WORD windowClass = 0;
   wchar_t title[9] = L"Overview";

@@ -54,6 +54,14 @@ std::string StatusText(const TProgramUnderTest& program) {
   return Utf8FromWide(text);
 }
 
+TRect WorkArea(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+}
+
 struct TModeCase {
   const char* name;
   bool serviceMode;
@@ -154,13 +162,10 @@ TEST_P(Win32MainWindowByMode, ComesUpWithItsTitleControlsPlacesAndStates) {
   EXPECT_EQ(ClientPlace(memo), ClientArea(report));
 
   // Centred on the work area, the report window below it within it.
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor);
-  const RECT& work = monitor.rcWork;
-  EXPECT_LE(std::abs(mainFrame.left - work.left - (work.right - work.left - mainFrame.width) / 2), 1);
+  const TRect work = WorkArea(main);
+  EXPECT_LE(std::abs(mainFrame.left - work.left - (work.width - mainFrame.width) / 2), 1);
   EXPECT_GE(mainFrame.top, work.top);
-  EXPECT_LE((mode.serviceMode ? reportFrame : mainFrame).Bottom(), work.bottom);
+  EXPECT_LE((mode.serviceMode ? reportFrame : mainFrame).Bottom(), work.Bottom());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,6 +203,40 @@ TEST(Win32MainWindow, ListsTheRegistrysAdapterPortsAndListsThemAgainWhenAPortArr
   EXPECT_EQ(Entries(box), (std::vector<std::string>{"COM21", "COM22", "COM23"}));
   EXPECT_EQ(Text(box), "COM7") << "the typed port stays";
   EXPECT_TRUE(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) << "the list opens to show the new port";
+}
+
+TEST(Win32MainWindow, ReportFollowsTheMainWindowAndAUsersMaximiseStandsUntilItsNextMove) {
+  const TServiceModeSetting service;
+  const TProgramUnderTest program;
+  const HWND main = program.Main();
+  const HWND report = program.Report();
+  const TRect work = WorkArea(main);
+  const auto moveMain = [main](int left, int top) {
+    SetWindowPos(main, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+
+  // The user sizes the report; the main window moves: the report comes
+  // below it with the user's size.
+  SetWindowPos(report, nullptr, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  moveMain(work.left + 40, work.top + 30);
+  TRect mainFrame = ScreenRect(main);
+  EXPECT_EQ(ScreenRect(report), (TRect{mainFrame.left, mainFrame.Bottom(), 500, 300}));
+
+  // The user maximises it: so it stays until the main window moves, which
+  // gives it its own size again, below the main window. There, near the
+  // bottom of the work area, its title bar stays in reach.
+  SendMessageW(report, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ASSERT_TRUE(IsZoomed(report));
+  moveMain(work.left + 60, work.Bottom() - mainFrame.height / 2);
+  EXPECT_FALSE(IsZoomed(report));
+  mainFrame = ScreenRect(main);
+  const TRect reportFrame = ScreenRect(report);
+  EXPECT_EQ(reportFrame.left, mainFrame.left);
+  EXPECT_EQ(reportFrame.width, 500);
+  EXPECT_EQ(reportFrame.height, 300);
+  POINT clientTop{0, 0};
+  ClientToScreen(report, &clientTop);
+  EXPECT_LE(clientTop.y, work.Bottom()) << "the title bar above the work area's bottom edge";
 }
 
 TEST(Win32MainWindow, OverviewListsTheBuiltInImageOverTheMainWindow) {
