@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <utility>
 
 #include "WinText.h"
 #include "uDeviceChangeWin32.h"
@@ -34,7 +33,7 @@ std::wstring TextOf(HWND window) {
 
 }  // namespace
 
-TMainWindow::TMainWindow(HINSTANCE instance, TListComPorts listComPorts) : FInstance(instance) {
+TMainWindow::TMainWindow(HINSTANCE instance) : FInstance(instance) {
   RegisterWindowClass(instance, kClassName, &ObjectWindowProc<TMainWindow>);
   FWindow = CreateWindowExW(kExStyle, kClassName, L"", kStyle, 0, 0, 0, 0, nullptr, nullptr, instance, this);
   CreateMenuBar();
@@ -45,7 +44,7 @@ TMainWindow::TMainWindow(HINSTANCE instance, TListComPorts listComPorts) : FInst
   FNotify = std::make_unique<TNotifyWindow>(
       instance, [this](std::int32_t code, std::int32_t value) { FLogic->Notify(code, value); },
       [this] { FLogic->HandleHeldNotifications(); });
-  FLogic = std::make_unique<TfrmMain>(*this, FNotify->Target(), std::move(listComPorts));
+  FLogic = std::make_unique<TfrmMain>(*this, FNotify->Target());
   FLogic->FormCreate();
   FProtocol->Place(FProtocol->FirstFrame(VisibleFrame(FWindow), FDpi));
 }

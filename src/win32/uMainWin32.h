@@ -42,9 +42,8 @@ enum TMainControlId : int {
 class TMainWindow final : public TMainView {
  public:
   // Creates the main window and the report window, both hidden, and runs the
-  // window logic's start-up (FormCreate), which lists the ports with
-  // `listComPorts`.
-  explicit TMainWindow(HINSTANCE instance, TListComPorts listComPorts = ListComPorts);
+  // window logic's start-up (FormCreate).
+  explicit TMainWindow(HINSTANCE instance);
   ~TMainWindow() override;
   TMainWindow(const TMainWindow&) = delete;
   TMainWindow& operator=(const TMainWindow&) = delete;
