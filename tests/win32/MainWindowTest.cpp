@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProgramUnderTest.h"
@@ -205,6 +207,40 @@ TEST(Win32MainWindow, ListsTheRegistrysAdapterPortsAndListsThemAgainWhenAPortArr
   EXPECT_TRUE(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) << "the list opens to show the new port";
 }
 
+// Keys as the user presses them, down and up, to the window in front.
+void PressKeys(std::initializer_list<std::pair<WORD, bool>> keys) {
+  std::vector<INPUT> inputs;
+  for (const auto& [key, down] : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    inputs.push_back(input);
+  }
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+GUITHREADINFO GuiThreadOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info;
+}
+
+TEST(Win32MainWindow, AltIOpensTheInfoMenuAndTypesNothingIntoThePortBox) {
+  const TSerialPortEntry port(L"\\Device\\VCP0", "COM21");
+  const TProgramUnderTest program;
+  const HWND box = program.Control(idCbxPort);
+  ASSERT_EQ(GetForegroundWindow(), program.Main());
+  ASSERT_TRUE(IsChild(box, GuiThreadOf(box).hwndFocus)) << "the focus starts in the port box";
+  PressKeys({{VK_MENU, true}, {'I', true}, {'I', false}, {VK_MENU, false}});
+  // A menu that drops down is a window of the class #32768.
+  WaitUntil([&] { return IsWindowVisible(program.WindowOfClass(L"#32768")) != FALSE; }, "the Info menu to open");
+  EXPECT_EQ(Text(box), "COM21");
+  PressKeys({{VK_ESCAPE, true}, {VK_ESCAPE, false}, {VK_ESCAPE, true}, {VK_ESCAPE, false}});
+  WaitUntil([&] { return (GuiThreadOf(box).flags & GUI_INMENUMODE) == 0; }, "the menu to close");
+}
+
 TEST(Win32MainWindow, ReportFollowsTheMainWindowAndAUsersMaximiseStandsUntilItsNextMove) {
   const TServiceModeSetting service;
   const TProgramUnderTest program;
@@ -279,11 +315,8 @@ TEST(Win32MainWindow, OverviewListsTheBuiltInImageOverTheMainWindow) {
   EXPECT_EQ(ClientArea(overview).width, sum + MulDiv(30, static_cast<int>(dpi), 96));
 
   // "OK" has the focus and closes it.
-  GUITHREADINFO thread{};
-  thread.cbSize = sizeof thread;
-  GetGUIThreadInfo(GetWindowThreadProcessId(overview, nullptr), &thread);
   const HWND ok = ChildWithText(overview, WC_BUTTONW, L"OK");
-  EXPECT_EQ(thread.hwndFocus, ok);
+  EXPECT_EQ(GuiThreadOf(overview).hwndFocus, ok);
   Click(ok);
   WaitUntil([&] { return !IsWindow(overview); }, "the overview to close");
 }

@@ -140,19 +140,19 @@ TProgramUnderTest::~TProgramUnderTest() {
   FThread.join();
 }
 
-HWND TProgramUnderTest::FindWindowOfClass(const wchar_t* windowClass, const wchar_t* title) const {
+HWND TProgramUnderTest::WindowOfClass(const wchar_t* windowClass, const wchar_t* title) const {
   for (HWND window : ThreadWindows(FThreadId)) {
     if (ClassOf(window) == windowClass && (!title || WideText(window) == title)) return window;
   }
   return nullptr;
 }
 
-HWND TProgramUnderTest::Report() const { return FindWindowOfClass(L"TfrmProtocol", L"Report"); }
+HWND TProgramUnderTest::Report() const { return WindowOfClass(L"TfrmProtocol", L"Report"); }
 
 HWND TProgramUnderTest::Memo1() const { return GetDlgItem(Report(), win32::idMemo1); }
 
 std::string TProgramUnderTest::StatusHint() const {
-  const HWND hint = FindWindowOfClass(TOOLTIPS_CLASSW, nullptr);
+  const HWND hint = WindowOfClass(TOOLTIPS_CLASSW, nullptr);
   std::wstring text(1024, L'\0');
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;

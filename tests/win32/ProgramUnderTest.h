@@ -72,9 +72,11 @@ class TProgramUnderTest {
   // titled `title`, as soon as there is one; any dialog for an empty title.
   HWND WaitForDialog(const std::wstring& title = L"") const;
   std::vector<HWND> Dialogs() const;
+  // The thread's top-level window of the class `windowClass` (with the title
+  // `title`, where one is given).
+  HWND WindowOfClass(const wchar_t* windowClass, const wchar_t* title = nullptr) const;
 
  private:
-  HWND FindWindowOfClass(const wchar_t* windowClass, const wchar_t* title) const;
 
   std::thread FThread;
   std::atomic<DWORD> FThreadId{0};
