@@ -9,8 +9,6 @@
 #endif
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
