@@ -69,6 +69,13 @@ LRESULT TfrmProtocol::HandleMessage(HWND window, UINT message, WPARAM wParam, LP
     case WM_SIZE:
       if (Memo1) MoveWindow(Memo1, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
       return 0;
+    case WM_CTLCOLORSTATIC:
+      // A read-only text is drawn on the dialog colour unless its parent says
+      // otherwise; the report reads as a text, on the window colour.
+      if (reinterpret_cast<HWND>(lParam) != Memo1) break;
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     case WM_CLOSE:
       // No close box, but Alt+F4 and the task-bar's menu still ask: the
       // report stays, since nothing would show it again.
