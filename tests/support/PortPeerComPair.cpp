@@ -1,5 +1,5 @@
 // The device's end of the test line on Windows: the second of two COM ports
-// that a relay joins (tests/wine/with-com-pair names them in
+// that a relay joins (tests/wine/with-wine-ports names them in
 // ORV_TEST_COM_PAIR, "COM11 COM12"); the code under test opens the first.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -56,7 +56,7 @@ const char* LineCannotShow(TLineLimit limit) {
 
 TDeviceEnd::TDeviceEnd() {
   const char* pair = std::getenv("ORV_TEST_COM_PAIR");
-  if (pair == nullptr) throw std::runtime_error("ORV_TEST_COM_PAIR is not set: run under tests/wine/with-com-pair");
+  if (pair == nullptr) throw std::runtime_error("ORV_TEST_COM_PAIR is not set: run under tests/wine/with-wine-ports");
   std::istringstream names(pair);
   std::string deviceName;
   names >> FPortName >> deviceName;
