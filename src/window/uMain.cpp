@@ -16,9 +16,15 @@
 namespace orv {
 namespace {
 
-std::string WithoutLineBreaks(std::string text) {
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.replace(at, 2, " ");
-  return text;
+// The status bar shows one line: a message's line breaks become blanks.
+std::string WithoutLineBreaks(const std::string& text) {
+  std::string line;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool lineBreak = text.compare(at, 2, "\r\n") == 0;
+    line += lineBreak ? ' ' : text[at];
+    if (lineBreak) ++at;
+  }
+  return line;
 }
 
 // Narrow paths are UTF-8 on every platform we build for (on Windows through
