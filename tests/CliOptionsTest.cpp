@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CliOptions.h"
-#include "SeveralPorts.h"
+#include "PortRuns.h"
 
 namespace orv {
 namespace {
