@@ -68,11 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {kPassed, 0, TSlotAction::Ask}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A listed adapter and the name under which a slot may serve it.
+#ifdef _WIN32
+const TSerialPortInfo kFirst{"COM3", ""};
+const char* const kFirstAsGiven = "\\\\.\\com3";
+const TSerialPortInfo kSecond{"COM4", ""};
+const TSerialPortInfo kThird{"COM5", ""};
+#else
+const TSerialPortInfo kFirst{"/dev/ttyUSB0", "FTDI"};
+const char* const kFirstAsGiven = "ttyUSB0";
+const TSerialPortInfo kSecond{"/dev/ttyUSB1", "FTDI"};
+const TSerialPortInfo kThird{"/dev/ttyACM0", ""};
+#endif
+
 TEST(BenchAdapters, NewAreThoseNoSlotServesUnderAnyName) {
-  const std::vector<TSerialPortInfo> listed{
-      {"/dev/ttyUSB0", "FTDI"}, {"/dev/ttyUSB1", "FTDI"}, {"/dev/ttyACM0", ""}, {"/dev/ttyUSB1", "FTDI"}};
-  EXPECT_EQ(NewAdapters({"ttyUSB0", "/dev/ttyACM0"}, listed), std::vector<std::string>{"/dev/ttyUSB1"});
-  EXPECT_EQ(NewAdapters({}, listed), (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0"}));
+  const std::vector<TSerialPortInfo> listed{kFirst, kSecond, kThird, kSecond};
+  EXPECT_EQ(NewAdapters({kFirstAsGiven, kThird.name}, listed), std::vector<std::string>{kSecond.name});
+  EXPECT_EQ(NewAdapters({}, listed), (std::vector<std::string>{kFirst.name, kSecond.name, kThird.name}));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TAttempt AttemptOf(const TAttemptTracker& tracker, const TCliOptions& options, c
 
 std::string CsvCell(std::string_view text) {
   std::string cell = PrintableText(text);
-  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos)
+  if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos)
     cell.insert(cell.begin(), '\'');
   if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";

@@ -95,9 +95,9 @@ TAttempt AttemptOf(const TAttemptTracker& tracker, const TCliOptions& options, c
 std::string VersionText(std::uint16_t word);
 
 // One cell of the record: text from outside (a port or adapter name, a
-// file path) made printable; a cell that a spreadsheet would take for a
-// formula (beginning with =, +, -, @, a tab or a carriage return) behind a
-// single quote, so that it opens as text; in double quotes, with its quotes
+// file path) made printable (so no tab or line break starts it); a cell
+// that a spreadsheet would take for a formula (beginning with =, +, - or @)
+// behind a single quote, so that it opens as text; in double quotes, with its quotes
 // doubled, when it holds a comma, a quote or a line break.
 std::string CsvCell(std::string_view text);
 

@@ -79,6 +79,7 @@ constexpr milliseconds kRedrawEvery{250};
 constexpr milliseconds kBellGap{250};
 constexpr int kBellsPassed = 1;
 constexpr int kBellsFailed = 3;
+constexpr std::chrono::minutes kRateAfter{1};
 
 // "Orv7WD V1.52": what a logger's answer says it runs.
 std::string RunsText(std::uint16_t deviceClass, std::uint16_t version) {
@@ -292,17 +293,20 @@ class TBench {
 
   int Total() const { return FPassed + FFailed + FSkipped; }
 
-  // Loggers an hour since the bench started.
-  long PerHour() const {
-    const double hours = std::chrono::duration<double, std::ratio<3600>>(TClock::now() - FStarted).count();
-    return hours > 0 ? std::lround(Total() / hours) : 0;
+  // Loggers an hour since the bench started; none in its first minute, when
+  // the rate would say nothing.
+  std::optional<long> PerHour() const {
+    const auto running = TClock::now() - FStarted;
+    if (running < kRateAfter) return std::nullopt;
+    return std::lround(Total() / std::chrono::duration<double, std::ratio<3600>>(running).count());
   }
 
   std::string CountersText() const {
     std::ostringstream text;
     text << FPassed << " passed, " << FFailed << " failed, ";
     if (FOptions.skipCurrent) text << FSkipped << " left alone, ";
-    text << Total() << " in all, " << PerHour() << " per hour";
+    text << Total() << " in all";
+    if (const auto perHour = PerHour()) text << ", " << *perHour << " per hour";
     return text.str();
   }
 
@@ -384,8 +388,9 @@ class TBench {
   int Summarize() {
     const int status = FFirstFailed ? FFirstFailed->status : kExitCompleted;
     if (FOptions.json) {
-      nlohmann::json end{{key::kTime, TimeStampNow()}, {key::kExitStatus, status}, {key::kPerHour, PerHour()}};
+      nlohmann::json end{{key::kTime, TimeStampNow()}, {key::kExitStatus, status}};
       AddCounters(end);
+      if (const auto perHour = PerHour()) end[key::kPerHour] = *perHour;
       if (FFirstFailed) end[key::kFirstFailedPort] = FFirstFailed->port;
       FConsole.out << JsonLine(end) << std::endl;
       return status;
