@@ -229,7 +229,7 @@ TEST_P(BenchStops, InStages) {
   TVirtualLogger empty(TakenOff());
   const std::vector<std::string> args{"--yes", "--watch", "--record", record.string(), logger.PortPath(),
                                       empty.PortPath()};
-  const std::vector<std::string> stages{"no new loggers", "are cancelled"};
+  const std::vector<std::string> stages{"No new loggers", "are cancelled"};
   const auto interrupt = [&](pid_t pid) {
     logger.PutOn();
     ASSERT_TRUE(WaitFor([&] {

@@ -370,13 +370,13 @@ class TBench {
     if (interrupts >= 1 && !FStopping) {
       FStopping = true;
       FWake.notify_all();
-      TellTheBench("stopping", "Ctrl-C: no new loggers; the updates under way finish (Ctrl-C again cancels them).");
+      TellTheBench("stopping", "No new loggers: the updates under way finish (Ctrl-C again cancels them).");
     }
     if (interrupts >= 2 && !FCancelSent) {
       FCancelSent = true;
       for (const auto& slot : FSlots)
         if (slot->state == TSlotState::Updating) FRunner.Cancel(*slot->run);
-      TellTheBench("cancelling", "Ctrl-C again: the updates under way are cancelled (a third Ctrl-C ends at once).");
+      TellTheBench("cancelling", "The updates under way are cancelled (a third Ctrl-C ends at once).");
     }
   }
 
