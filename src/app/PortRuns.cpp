@@ -165,11 +165,12 @@ void TPortRunner::Flush(const std::vector<std::string>& screen, int bells) {
   FConsole.err.flush();
 }
 
-// The notices, where the lines drawn in place stood; the lines follow below them.
+// The notices, where the lines drawn in place stood; the lines follow below
+// them. A notice may wrap: the lines are drawn afresh below wherever it ends.
 void TPortRunner::WriteAboveTheLines() {
   std::ostringstream screen;
   if (!FLineWidths.empty()) screen << "\r\x1b[" << FLineWidths.size() << "A\x1b[J";
-  for (const std::string& notice : FNotices) screen << CutTo(notice, kMaxLineWidth) << '\n';
+  for (const std::string& notice : FNotices) screen << notice << '\n';
   FConsole.err << screen.str();
   FNotices.clear();
   FLineWidths.clear();
