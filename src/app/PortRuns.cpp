@@ -53,7 +53,10 @@ void TPortRunner::Start(TPortRun& run) {
   run.started = TRunClock::now();
   run.startedAt = LocalTimeNow();
   try {
-    run.process = std::make_unique<TChildProcess>(OwnProgramPath(), PortProcessArguments(FOptions, run.port));
+    auto process = std::make_unique<TChildProcess>(OwnProgramPath(), PortProcessArguments(FOptions, run.port));
+    std::lock_guard lock(FMutex);
+    run.process = std::move(process);
+    if (run.cancelAsked) run.process->WriteInputLine(kCancelLine);
   } catch (const std::exception& e) {
     std::lock_guard lock(FMutex);
     run.errorLines.push_back(PrintableText(std::string("cannot start a process for this port: ") + e.what()));
@@ -74,6 +77,7 @@ void TPortRunner::Join(TPortRun& run) {
 }
 
 void TPortRunner::Cancel(TPortRun& run) {
+  run.cancelAsked = true;
   if (!run.done && run.process) run.process->WriteInputLine(kCancelLine);
 }
 

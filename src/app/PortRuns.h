@@ -34,7 +34,7 @@ struct TPortRun {
 
   std::string port;
   std::string shownPort;  // printable: the prefixes, progress lines and tables show this
-  std::unique_ptr<TChildProcess> process;
+  std::unique_ptr<TChildProcess> process;  // set under the runner's lock
   std::thread outputReader;
   std::thread errorReader;
 
@@ -54,6 +54,7 @@ struct TPortRun {
   std::vector<std::string> errorLines;
   std::string logError;    // why its report log lost lines
   int logLinesLost = 0;
+  bool cancelAsked = false;  // before its process was there, perhaps
 
   // The exit status: the run's own; a process that ended without saying
   // (a crash) gives its process status, or 1.
@@ -78,7 +79,9 @@ class TPortRunner {
   // Blocks until the readers of `run` have ended (its process has ended and
   // was waited for). Called without the lock.
   void Join(TPortRun& run);
-  // Asks the run's process to cancel its run, when it still runs. With the lock held.
+  // Asks the run's process to cancel its run, when it still runs; a run whose
+  // process is still to start is cancelled when it has started. With the lock
+  // held.
   void Cancel(TPortRun& run);
 
   // Waits, with the lock held in `lock`, until a reader reports a change,
