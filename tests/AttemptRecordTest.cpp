@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TTrackerCase{"Completed",
                      {{ncDeviceClass, 26135, kNone}, {ncFirmwareVersion, 308, kNone}, {ncDeviceClass, 51202, kNone},
-                      {ncFirmwareVersion, 768, kNone}, {ncCheckImage, 1, kNone}, {ncComplete, 0, TNotifyAction::Complete}},
+                      {ncFirmwareVersion, 768, kNone}, {ncCheckImage, 1, kNone},
+                      {ncComplete, 0, TNotifyAction::Complete}},
                      26135, 308, 1, 0},
         TTrackerCase{"RepeatedOnce",
                      {{ncDeviceClass, 26135, kNone}, {ncRepeat, 0, kPause}, {ncDeviceClass, 51202, kNone},

@@ -39,7 +39,8 @@ constexpr auto kPassed = TSlotState::Passed;
 INSTANTIATE_TEST_SUITE_P(
     Cases, SlotStep,
     ::testing::Values(
-        TStepCase{"LoggerPutOn", kWaiting, 0, TKind::Answered, true, false, {TSlotState::Updating, 0, TSlotAction::Update}},
+        TStepCase{"LoggerPutOn", kWaiting, 0, TKind::Answered, true, false,
+                  {TSlotState::Updating, 0, TSlotAction::Update}},
         TStepCase{"LoggerThatRunsTheImage", kWaiting, 0, TKind::Answered, true, true,
                   {TSlotState::Skipped, 0, TSlotAction::Skip}},
         TStepCase{"LoggerPutOnAfterTheFirstInterrupt", kWaiting, 0, TKind::Answered, false, false,

@@ -238,7 +238,8 @@ TEST_P(BenchStops, InStages) {
     for (int stage = 0; stage < GetParam().interrupts; ++stage) {
       kill(pid, SIGINT);
       if (stage + 1 < GetParam().interrupts) {
-        ASSERT_TRUE(WaitFor([&] { return ErrorSoFar().find(stages[static_cast<std::size_t>(stage)]) != std::string::npos; }));
+        const std::string& said = stages[static_cast<std::size_t>(stage)];
+        ASSERT_TRUE(WaitFor([&] { return ErrorSoFar().find(said) != std::string::npos; }));
       }
     }
   };

@@ -60,7 +60,8 @@ TSlotStep NextSlotStep(TSlotState state, int silences, const TProbeAnswer& answe
   }
 }
 
-std::vector<std::string> NewAdapters(const std::vector<std::string>& slots, const std::vector<TSerialPortInfo>& listed) {
+std::vector<std::string> NewAdapters(const std::vector<std::string>& slots,
+                                     const std::vector<TSerialPortInfo>& listed) {
   std::vector<std::string> added;
   for (const TSerialPortInfo& adapter : listed) {
     const auto served = [&](const std::string& port) { return SamePort(port, adapter.name); };
@@ -262,7 +263,8 @@ class TBench {
     const bool result = slot.state == TSlotState::Passed || slot.state == TSlotState::Failed ||
                         slot.state == TSlotState::Skipped;
     if (FOptions.json) {
-      nlohmann::json event{{key::kTime, TimeStampNow()}, {key::kPort, slot.port}, {key::kSlot, SlotStateName(slot.state)}};
+      nlohmann::json event{
+          {key::kTime, TimeStampNow()}, {key::kPort, slot.port}, {key::kSlot, SlotStateName(slot.state)}};
       if (slot.found && (slot.state == TSlotState::Updating || slot.state == TSlotState::Skipped)) {
         event[key::kClass] = slot.found->deviceClass;
         event[key::kVersion] = VersionText(slot.found->version);
@@ -398,7 +400,8 @@ class TBench {
     std::size_t portWidth = 4;
     for (const auto& slot : FSlots) portWidth = std::max(portWidth, slot->shownPort.size());
     std::ostringstream table;
-    table << std::left << std::setw(static_cast<int>(portWidth)) << "Port" << "  Passed  Failed  Left alone  Last outcome\n";
+    table << std::left << std::setw(static_cast<int>(portWidth)) << "Port"
+          << "  Passed  Failed  Left alone  Last outcome\n";
     for (const auto& slot : FSlots) {
       table << std::left << std::setw(static_cast<int>(portWidth)) << slot->shownPort << std::right << "  "
             << std::setw(6) << slot->passed << "  " << std::setw(6) << slot->failed << "  " << std::setw(10)

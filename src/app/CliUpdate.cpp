@@ -151,7 +151,8 @@ class TCliWindow {
     attempt.adapter = FAdapter;
     attempt.started = FStarted;
     attempt.ended = LocalTimeNow();
-    attempt.duration = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStartedAt);
+    attempt.duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStartedAt);
     attempt.exitStatus = status;
     attempt.state = state;
     attempt.outcome = FOutcome;

@@ -203,7 +203,8 @@ std::string TPortRunner::ProgressText(const TPortRun& run) const {
   line << std::right << std::setw(3) << std::max(run.percent, 0) << "%  ";
   if (run.remaining) {
     const auto passed = std::chrono::duration_cast<milliseconds>(TRunClock::now() - run.remainingSince);
-    line << std::left << std::setw(14) << (FormatDuration(std::max(*run.remaining - passed, milliseconds(0))) + " left");
+    const milliseconds left = std::max(*run.remaining - passed, milliseconds(0));
+    line << std::left << std::setw(14) << (FormatDuration(left) + " left");
   } else {
     line << std::string(14, ' ');
   }
