@@ -171,8 +171,10 @@ class TBench {
       slot.silences = step.silences;
       if (answer.kind == TProbeAnswer::TKind::Answered && step.action != TSlotAction::Ask) slot.found = answer;
       if (step.action == TSlotAction::Update) slot.run = std::make_unique<TPortRun>(slot.port);
-      if (step.state != slot.state || answer.why != slot.why) {
-        slot.why = answer.why;
+      // A port that cannot be opened for another reason is news as well.
+      const std::string why = step.state == TSlotState::CannotOpen ? answer.why : std::string();
+      if (step.state != slot.state || why != slot.why) {
+        slot.why = why;
         slot.state = step.state;
         Tell(slot);
       }
@@ -183,7 +185,7 @@ class TBench {
         lock.lock();
         continue;  // whether the logger is still on: at once
       }
-      if (step.action == TSlotAction::Skip) LeaveAlone(slot);
+      if (step.action == TSlotAction::Skip) LeaveAlone(slot, lock);
       FWake.wait_for(lock, FPollInterval, [this] { return FStopping; });
     }
     slot.ended = true;
@@ -229,23 +231,24 @@ class TBench {
   }
 
   // --skip-current: the logger on `slot` keeps its firmware, and its row says
-  // so. With the lock held.
-  void LeaveAlone(TSlot& slot) {
+  // so. With the lock held in `lock`; the record is written without it.
+  void LeaveAlone(TSlot& slot, std::unique_lock<std::mutex>& lock) {
     ++slot.skipped;
     ++FSkipped;
     FBellsDue += kBellsPassed;
     const std::string runs = RunsText(slot.found->deviceClass, slot.found->version);
     slot.lastOutcome = "Left alone: it runs " + runs + " already (--skip-current)";
-    if (!FOptions.recordFile.empty()) {
-      TAttempt attempt = AttemptOf(TAttemptTracker{}, FOptions, slot.port);
-      attempt.adapter = AdapterText(slot.port);
-      attempt.classBefore = slot.found->deviceClass;
-      attempt.versionBefore = slot.found->version;
-      attempt.started = attempt.ended = LocalTimeNow();
-      attempt.outcome = slot.lastOutcome;
-      if (const std::string failure = AppendToRecord(FOptions.recordFile, attempt); !failure.empty())
-        Say("[" + slot.shownPort + "] " + LostRecordRowText(FOptions.recordFile, failure));
-    }
+    if (FOptions.recordFile.empty()) return;
+    TAttempt attempt = AttemptOf(TAttemptTracker{}, FOptions, slot.port);
+    attempt.classBefore = slot.found->deviceClass;
+    attempt.versionBefore = slot.found->version;
+    attempt.started = attempt.ended = LocalTimeNow();
+    attempt.outcome = slot.lastOutcome;
+    lock.unlock();
+    attempt.adapter = AdapterText(slot.port);
+    const std::string failure = AppendToRecord(FOptions.recordFile, attempt);
+    lock.lock();
+    if (!failure.empty()) Say("[" + slot.shownPort + "] " + LostRecordRowText(FOptions.recordFile, failure));
   }
 
   // A line of the bench's own for standard error. With the lock held.
