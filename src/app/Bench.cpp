@@ -127,10 +127,11 @@ class TBench {
         nextListing = TClock::now() + FPollInterval;
       }
       FRunner.Flush(Screen(), BellNow());
+      JoinEndedSlots(lock);
     }
     FRunner.Flush(Screen());
     lock.unlock();
-    for (auto& slot : FSlots) slot->thread.join();
+    JoinEndedSlots(lock);
     return Summarize();
   }
 
@@ -151,6 +152,20 @@ class TBench {
     ListComPorts(listed);
     lock.lock();
     for (const std::string& port : NewAdapters(served, listed)) AddSlot(port);
+  }
+
+  // Joins the threads of the slots that ask no more, as soon as they have
+  // ended: a thread that ended is not left to the program's end (a third
+  // interrupt's, say). With the lock held in `lock`, or with none.
+  void JoinEndedSlots(std::unique_lock<std::mutex>& lock) {
+    std::vector<std::thread*> ended;
+    for (const auto& slot : FSlots)
+      if (slot->ended && slot->thread.joinable()) ended.push_back(&slot->thread);
+    if (ended.empty()) return;
+    const bool locked = lock.owns_lock();
+    if (locked) lock.unlock();
+    for (std::thread* thread : ended) thread->join();
+    if (locked) lock.lock();
   }
 
   bool AllSlotsEnded() const {
