@@ -137,6 +137,9 @@ struct TVirtualLoggerConfig {
   // Keep a record of every message that reaches the line and of every change
   // of the flash (TVirtualLogger::Record). For tests: it grows with each one.
   bool keepRecord = false;
+  // No logger on the adapter at the start: the port is there, nothing answers
+  // until TVirtualLogger::PutOn.
+  bool startTakenOff = false;
 
   std::uint64_t seed = 1;  // of every random choice: the same seed and input give the same faults
   // Line rate for pacing: each character takes 10 bits of line time in both

@@ -188,6 +188,9 @@ std::vector<TOption> Options(TSimOptions& o) {
        "lose power at a message (CUT below); given again, the\nnext cut strikes after power came back",
        PowerCuts(c.powerCuts)},
       {"silent", nullptr, "answer nothing at all, as if unplugged", Flag(c.silentFromStart)},
+      {"off", nullptr,
+       "start with no logger on the adapter: the port is there,\nnothing answers until SIGUSR2 puts one on",
+       Flag(c.startTakenOff)},
       {"no-bl3-switch", nullptr, "stay in the application on the bootloader-entry command",
        Flag(c.ignoreBootloaderEntry)},
       {"delay", "MS", "wait MS milliseconds before every answer (0)", Milliseconds(c.answerDelay)},
@@ -267,7 +270,11 @@ std::string SimUsage() {
       "A virtual Orv7WD data logger on a pseudo-terminal. The first line of standard\n"
       "output is the path of its port; point the updater at it. Serves until SIGINT\n"
       "or SIGTERM. Without options it is a healthy logger, firmware 1.52, running its\n"
-      "application. Numbers are decimal or hexadecimal with 0x.\n\n";
+      "application. Numbers are decimal or hexadecimal with 0x.\n"
+      "The pseudo-terminal is the logger's USB serial adapter. SIGUSR2 takes the\n"
+      "logger off it (the port stays, nothing answers) or, when none is on, puts a\n"
+      "new one on, as the options make it: a production bench's loggers, one after\n"
+      "another.\n\n";
   for (const TOption& option : Options(unused)) {
     std::string left = std::string("  --") + option.name + (option.value ? std::string(" ") + option.value : "");
     // A long option and its value get a line of their own.

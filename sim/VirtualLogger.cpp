@@ -83,7 +83,7 @@ TVirtualLoggerConfig IncomingLine(const TVirtualLoggerConfig& config) {
 }  // namespace
 
 TVirtualLogger::TVirtualLogger(const TVirtualLoggerConfig& config, TTrace trace)
-    : FConfig(config), FTrace(std::move(trace)), FCore(config) {
+    : FConfig(config), FTrace(std::move(trace)), FCore(std::in_place, config), FOn(!config.startTakenOff) {
   termios raw{};
   cfmakeraw(&raw);
   int slave = -1;
@@ -114,39 +114,64 @@ TVirtualLogger::~TVirtualLogger() {
   close(FMaster);
 }
 
+void TVirtualLogger::TakeOff() {
+  std::lock_guard lock(FMutex);
+  if (!FOn) return;
+  FOn = false;
+  ++FPlacement;
+}
+
+void TVirtualLogger::PutOn() {
+  std::lock_guard lock(FMutex);
+  if (FOn) return;
+  FCore.emplace(FConfig);
+  FOn = true;
+  ++FPlacement;
+}
+
+bool TVirtualLogger::On() const {
+  std::lock_guard lock(FMutex);
+  return FOn;
+}
+
+bool TVirtualLogger::StillThere(std::uint32_t placement) const {
+  std::lock_guard lock(FMutex);
+  return FPlacement == placement;
+}
+
 TLoggerMode TVirtualLogger::Mode() const {
   std::lock_guard lock(FMutex);
-  return FCore.Mode();
+  return FCore->Mode();
 }
 
 TLoggerCounters TVirtualLogger::Counters() const {
   std::lock_guard lock(FMutex);
-  return FCore.Counters();
+  return FCore->Counters();
 }
 
 TFlash TVirtualLogger::Flash() const {
   std::lock_guard lock(FMutex);
-  return FCore.Flash();
+  return FCore->Flash();
 }
 
 bool TVirtualLogger::Powered() const {
   std::lock_guard lock(FMutex);
-  return FCore.Powered();
+  return FCore->Powered();
 }
 
 void TVirtualLogger::PowerBack() {
   std::lock_guard lock(FMutex);
-  FCore.PowerBack();
+  FCore->PowerBack();
 }
 
 TNonVolatile TVirtualLogger::NonVolatile() const {
   std::lock_guard lock(FMutex);
-  return FCore.NonVolatile();
+  return FCore->NonVolatile();
 }
 
 TLoggerRecord TVirtualLogger::Record() const {
   std::lock_guard lock(FMutex);
-  return FCore.Record();
+  return FCore->Record();
 }
 
 void TVirtualLogger::Serve() {
@@ -197,12 +222,27 @@ bool TVirtualLogger::Receive(std::uint8_t byte, TMessageFramer& framer, TAnswerF
   std::optional<std::uint32_t> cutAfter;
   std::uint32_t life = 0;
   TLoggerMode mode{};
+  bool on = false;
+  std::uint32_t placement = 0;
   {
     std::lock_guard lock(FMutex);
-    cutAfter = FCore.CutInComingMessage();
-    life = FCore.Life();
-    mode = FCore.Mode();
+    cutAfter = FCore->CutInComingMessage();
+    life = FCore->Life();
+    mode = FCore->Mode();
+    on = FOn;
+    placement = FPlacement;
   }
+  if (placement != FServedPlacement) {
+    // Taken off or put on: what the line held is lost, and a new logger
+    // starts its own life.
+    Trace(on ? "a logger is put on" : "the logger is taken off");
+    FServedPlacement = placement;
+    FLife = life;
+    framer.DropPartial();
+    FComingIn = 0;
+  }
+  // No logger on the adapter hears the byte.
+  if (!on) return true;
   if (life != FLife) {
     // Power came back: the receiver starts afresh, whatever the line held.
     Trace(std::string("power back, in ") + ModeName(mode));
@@ -216,7 +256,7 @@ bool TVirtualLogger::Receive(std::uint8_t byte, TMessageFramer& framer, TAnswerF
   if (cutAfter && FComingIn == *cutAfter) {
     {
       std::lock_guard lock(FMutex);
-      FCore.PowerOff();
+      FCore->PowerOff();
     }
     Trace("power lost in the middle of a message");
     framer.DropPartial();
@@ -236,16 +276,18 @@ bool TVirtualLogger::Answer(const std::string& message, TAnswerFaults& faults, T
   std::uint32_t lifeBefore = 0;
   std::uint32_t lifeAfter = 0;
   std::optional<std::size_t> cut;
+  std::uint32_t placement = 0;
   {
     std::lock_guard lock(FMutex);
-    before = FCore.Mode();
-    poweredBefore = FCore.Powered();
-    lifeBefore = FCore.Life();
-    answer = FCore.Handle(message);
-    after = FCore.Mode();
-    poweredAfter = FCore.Powered();
-    lifeAfter = FCore.Life();
-    cut = FCore.AnswerCut();
+    before = FCore->Mode();
+    poweredBefore = FCore->Powered();
+    lifeBefore = FCore->Life();
+    answer = FCore->Handle(message);
+    after = FCore->Mode();
+    poweredAfter = FCore->Powered();
+    lifeAfter = FCore->Life();
+    cut = FCore->AnswerCut();
+    placement = FPlacement;
   }
   Trace("<- " + Printable(message) + (poweredBefore ? "" : " (no power)"));
   if (!answer.empty()) {
@@ -255,10 +297,10 @@ bool TVirtualLogger::Answer(const std::string& message, TAnswerFaults& faults, T
     if (cut) wire.resize(std::min(*cut, wire.size()));
     {
       std::lock_guard lock(FMutex);
-      FCore.Answered(wire.size());
+      FCore->Answered(wire.size());
     }
     Trace("-> " + Printable(wire));
-    if (!Transmit(wire, txClock)) return false;
+    if (!Transmit(wire, txClock, placement)) return false;
   }
   if (poweredBefore && (!poweredAfter || lifeAfter != lifeBefore)) Trace("power lost");
   // A mode that came with power is told when the next byte comes in.
@@ -267,14 +309,16 @@ bool TVirtualLogger::Answer(const std::string& message, TAnswerFaults& faults, T
 }
 
 // Each character goes out when the one before it has passed the line; all
-// whose time has come go out in one write.
-bool TVirtualLogger::Transmit(const std::string& bytes, TLineClock& txClock) {
+// whose time has come go out in one write. A logger taken off in the middle
+// of its answer sends no more of it.
+bool TVirtualLogger::Transmit(const std::string& bytes, TLineClock& txClock, std::uint32_t placement) {
   const Clock::time_point ready = Clock::now();
   std::vector<Clock::time_point> due(bytes.size());
   for (auto& time : due) time = txClock.Pass(ready);
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     if (!SleepUntil(due[sent])) return false;
+    if (!StillThere(placement)) return true;
     const Clock::time_point now = Clock::now();
     std::size_t end = sent + 1;
     while (end < bytes.size() && due[end] <= now) ++end;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,10 @@ class TMessageFramer;
 // a thread of its own. The updater opens PortPath() as it would open a serial
 // port. The logger keeps its state while the port side is closed and opened
 // again, as a real logger does when the adapter's port is reopened.
+//
+// The pseudo-terminal is the adapter, and a logger can be taken off it and
+// put on again, as on a production bench: the port stays while no logger is
+// on and nothing answers.
 //
 // The accessors may be called from any thread while the logger serves.
 class TVirtualLogger {
@@ -39,6 +44,16 @@ class TVirtualLogger {
 
   // The path of the port side, e.g. /dev/pts/7.
   const std::string& PortPath() const { return FPortPath; }
+
+  // Takes the logger off its adapter: what it was receiving or answering is
+  // lost, and nothing answers until a logger is put on. The accessors below
+  // go on telling of the logger taken off. Nothing happens when none is on.
+  void TakeOff();
+  // Puts a new logger on the adapter, as the settings make it: its mode,
+  // flash, power and counters from the start. Nothing happens while one is on.
+  void PutOn();
+  // Whether a logger is on the adapter.
+  bool On() const;
 
   TLoggerMode Mode() const;
   TLoggerCounters Counters() const;
@@ -62,7 +77,10 @@ class TVirtualLogger {
                std::chrono::steady_clock::time_point arrival);
   // These return false when the logger is to stop.
   bool Answer(const std::string& message, TAnswerFaults& faults, TLineClock& txClock);
-  bool Transmit(const std::string& bytes, TLineClock& txClock);
+  // `placement`: when the answer was made; it stops when that logger is gone.
+  bool Transmit(const std::string& bytes, TLineClock& txClock, std::uint32_t placement);
+  // Whether the logger on the adapter is still the one of `placement`.
+  bool StillThere(std::uint32_t placement) const;
   bool SleepUntil(std::chrono::steady_clock::time_point deadline) const;
   void Trace(const std::string& text) const;
 
@@ -73,12 +91,17 @@ class TVirtualLogger {
   std::string FPortPath;
 
   mutable std::mutex FMutex;
-  TLoggerCore FCore;  // guarded by FMutex
+  std::optional<TLoggerCore> FCore;  // the logger on the adapter, or the last one; guarded by FMutex
+  bool FOn = true;                   // guarded by FMutex
+  // Counts every take-off and put-on, so that the serving thread sees a
+  // change that came and went between two bytes. Guarded by FMutex.
+  std::uint32_t FPlacement = 0;
 
   // The serving thread's own: the power-up it serves, and how many characters
   // of the message now coming in have arrived.
   std::uint32_t FLife = 1;
   std::uint32_t FComingIn = 0;
+  std::uint32_t FServedPlacement = 0;
 
   std::thread FThread;  // last: starts when everything above is ready
 };

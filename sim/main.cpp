@@ -67,12 +67,14 @@ int main(int argc, char** argv) {
 
   // The signals are taken by sigwait below; blocked before the logger's
   // thread starts, so that it inherits the mask and never gets them. SIGUSR1
-  // brings power back after a cut.
+  // brings power back after a cut; SIGUSR2 takes the logger off its adapter
+  // or puts a new one on.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   TFlash flash;
@@ -81,9 +83,17 @@ int main(int argc, char** argv) {
     std::cout << logger.PortPath() << std::endl;
     if (options.verbose) std::cerr << "orv7-sim: serving on " << logger.PortPath() << "\n";
     int signal = 0;
-    while (sigwait(&signals, &signal) == 0 && signal == SIGUSR1) {
-      logger.PowerBack();
-      if (options.verbose) std::cerr << "orv7-sim: power back (SIGUSR1)\n";
+    while (sigwait(&signals, &signal) == 0 && (signal == SIGUSR1 || signal == SIGUSR2)) {
+      if (signal == SIGUSR1) {
+        logger.PowerBack();
+        if (options.verbose) std::cerr << "orv7-sim: power back (SIGUSR1)\n";
+      } else if (logger.On()) {
+        logger.TakeOff();
+        if (options.verbose) std::cerr << "orv7-sim: logger taken off (SIGUSR2)\n";
+      } else {
+        logger.PutOn();
+        if (options.verbose) std::cerr << "orv7-sim: a new logger put on (SIGUSR2)\n";
+      }
     }
     if (options.verbose) std::cerr << "orv7-sim: stopped by signal " << signal << "\n";
     flash = logger.Flash();

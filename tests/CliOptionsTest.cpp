@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CliOptions.h"
-#include "SeveralPorts.h"
+#include "PortRuns.h"
 
 namespace orv {
 namespace {
@@ -20,6 +20,16 @@ TEST(CliOptions, PortsAreTakenApartFromTheArgumentsTheirRunsShare) {
   EXPECT_EQ(PortProcessArguments(options, "COM4"),
             (TArgs{"--max-repeats", "2", "mf:+", "--log", "my log.txt", "--yes", "--json", "--yes",
                    "--stdin-control", "--", "COM4"}));
+}
+
+// The bench's own options stay with the bench; its port processes write the record.
+TEST(CliOptions, BenchKeepsWatchAndSkipCurrentAndSharesTheRecord) {
+  const TCliOptions options =
+      ParseCliArguments({"--watch", "--skip-current", "--record", "bench.csv", "COM3", "COM4", "--yes"});
+  EXPECT_TRUE(options.watch && options.skipCurrent);
+  EXPECT_EQ(options.recordFile, "bench.csv");
+  EXPECT_EQ(options.sharedArgs, (TArgs{"--record", "bench.csv", "--yes"}));
+  EXPECT_NO_THROW(ParseCliArguments({"--watch", "--all-ports"}));
 }
 
 TEST(CliOptions, ArgumentsAfterTwoDashesArePorts) {
@@ -97,7 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusal{"ListPortsAndImages", {"--list-ports", "--images"},
                                "--list-ports and --images cannot be used together"},
                       TRefusal{"ImagesAndFileVersion", {"--images", "--file-version", "a.txt"},
-                               "--images and --file-version cannot be used together"}),
+                               "--images and --file-version cannot be used together"},
+                      TRefusal{"WatchWithoutPorts", {"--watch", "--yes"}, "--watch needs the ports to watch"},
+                      TRefusal{"WatchAndInfoOnly", {"--watch", "--info-only", "COM3"},
+                               "--info-only and --watch cannot be used together"},
+                      TRefusal{"WatchAndListPorts", {"--list-ports", "--watch"},
+                               "--watch and --list-ports cannot be used together"},
+                      TRefusal{"SkipCurrentWithoutWatch", {"--skip-current", "COM3"}, "--skip-current needs --watch"},
+                      TRefusal{"RecordEmpty", {"--record", "", "COM3"}, "--record needs a file name"},
+                      TRefusal{"RecordTwice", {"--record", "a.csv", "--record", "b.csv"}, "--record given twice"},
+                      TRefusal{"RecordAndImages", {"--images", "--record", "a.csv"},
+                               "--record and --images cannot be used together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliFixture.h"
 #include "FlashCheck.h"
 #include "ProgramRun.h"
 #include "VirtualLogger.h"
@@ -30,44 +31,12 @@ namespace {
 namespace fs = std::filesystem;
 using sim::TVirtualLogger;
 using sim::TVirtualLoggerConfig;
+using test::CommandLine;
+using test::JsonEvents;
 using test::Lines;
 using test::ReportText;
 using test::TRunResult;
-
-// Runs the command line with its own settings folder, no terminal and no
-// input: the test suite's build without the update's pauses and with a repeat
-// at once, or orv7-update itself for the tests about its pauses.
-class CommandLine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home = fs::temp_directory_path() / ("orv7-cli-test-" + std::to_string(getpid()));
-    fs::create_directories(home / "Halvorn");
-  }
-  void TearDown() override { fs::remove_all(home); }
-
-  void EnableServiceMode() { std::ofstream(home / "Halvorn" / "Orv.conf") << "[General]\nintern=8157\n"; }
-
-  // Runs the program without pauses; `whileRunning` gets its process id
-  // before it is waited for.
-  TRunResult Run(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
-    return RunProgram(ORV_CLI_PROGRAM_WITHOUT_PAUSES, args, whileRunning);
-  }
-
-  // Runs orv7-update, with every pause.
-  TRunResult RunWithPauses(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning) {
-    return RunProgram(ORV_CLI_PROGRAM, args, whileRunning);
-  }
-
-  fs::path home;
-
- private:
-  TRunResult RunProgram(const char* program, const std::vector<std::string>& args,
-                        const std::function<void(pid_t)>& whileRunning) {
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, whileRunning);
-  }
-};
+using test::WaitFor;
 
 TEST_F(CommandLine, CompleteUpdateReportsLikeTheReportWindow) {
   TVirtualLogger logger;
@@ -223,18 +192,6 @@ TEST_F(CommandLine, SilentLoggerIsRepeatedUntilTheBoundThenEndsWithThirty) {
   const std::string repeat = "Repeat update because communication error!";
   EXPECT_EQ(texts, (std::vector<std::string>{start, repeat, start, repeat}));
   EXPECT_NE(run.err.find("No repeat left (--max-repeats 1)"), std::string::npos) << run.err;
-}
-
-// The JSON objects of a run's standard output, one a line; a line that is
-// not exactly one object fails the test.
-std::vector<nlohmann::json> JsonEvents(const std::string& out) {
-  std::vector<nlohmann::json> events;
-  for (const std::string& line : Lines(out)) {
-    const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
-    EXPECT_TRUE(event.is_object()) << "not a JSON object: " << line;
-    events.push_back(event);
-  }
-  return events;
 }
 
 bool IsTimeStamp(const nlohmann::json& time) {
@@ -394,14 +351,6 @@ INSTANTIATE_TEST_SUITE_P(
                                        c.silentFromMessage = sim::TMessageAt{sim::TMessageKind::MemoryRead, 1};
                                      }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Waits until `done` holds; false when it does not within half a minute.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return done();
-}
 
 TEST_F(CommandLine, SecondInterruptEndsTheProgramAtOnce) {
   TVirtualLogger logger;

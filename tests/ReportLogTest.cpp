@@ -104,6 +104,24 @@ TEST_F(ReportLog, WritersAtTheSameTimeLeaveEveryLineWhole) {
   for (int writer = 0; writer < kWriters; ++writer) EXPECT_EQ(linesOf[static_cast<char>('a' + writer)], kLines);
 }
 
+// A file's first line (the record's header) goes to an empty file once, also
+// when several writers find it empty at the same time, and never to a file
+// that holds something.
+TEST_F(ReportLog, FirstLineOpensAnEmptyFileOnce) {
+  const fs::path file = folder / "record.csv";
+  constexpr int kWriters = 4;
+  std::vector<std::thread> writers;
+  for (int writer = 0; writer < kWriters; ++writer)
+    writers.emplace_back([&] { EXPECT_EQ(AppendToReportLog(file.string(), "row", "header"), ""); });
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(FileLines(file), (std::vector<std::string>{"header", "row", "row", "row", "row"}));
+
+  const fs::path log = folder / "earlier.csv";
+  std::ofstream(log) << "earlier\n";
+  ASSERT_EQ(AppendToReportLog(log.string(), "row", "header"), "");
+  EXPECT_EQ(FileLines(log), (std::vector<std::string>{"earlier", "row"}));
+}
+
 TEST(ReportLogLine, HoldsDateTimePortAndText) {
   const std::string line = ReportLogLine("/dev/ttyUSB0", "Start");
   // "yyyy-mm-dd hh:mm:ss  port  text"

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "BootloaderProtocol.h"
 #include "CommandFrame.h"
 #include "Crc8.h"
 #include "HexRecord.h"
@@ -127,6 +128,34 @@ TEST(VirtualLogger, IdentifiesItsApplicationAndIgnoresBlankFrames) {
   EXPECT_EQ(counters.blankFrames, 2);
   EXPECT_EQ(counters.identifyFrames, 1);
   EXPECT_EQ(counters.entryFramesRight + counters.entryFramesWrong, 0);
+  EXPECT_EQ(logger.Mode(), TLoggerMode::Application);
+}
+
+// The adapter stays while loggers are taken off it and put on, one after
+// another: none answers while off, and each new one starts as its settings
+// make it, whatever the one before was left in.
+TEST(VirtualLogger, IsTakenOffAndANewOnePutOn) {
+  TVirtualLoggerConfig config;
+  config.startTakenOff = true;
+  TVirtualLogger logger(config);
+  TPortSide port(logger.PortPath());
+  ASSERT_TRUE(port.IsOpen());
+  EXPECT_FALSE(logger.On());
+  EXPECT_EQ(port.Exchange(kIdentify, kFrameSize), "");
+
+  logger.PutOn();
+  EXPECT_TRUE(logger.On());
+  EXPECT_EQ(port.Exchange(kIdentify, kFrameSize), IdentifyAnswer(0x6617, 0x0134));
+  EXPECT_EQ(port.Exchange(kEntry, 0), "");
+  EXPECT_EQ(port.Exchange(kIdentify, kFrameSize), IdentifyAnswer(kClassBootloaderBl3, 0x0300));
+
+  logger.TakeOff();
+  EXPECT_EQ(port.Exchange(kIdentify, kFrameSize), "");
+  EXPECT_EQ(logger.Counters().identifyFrames, 2) << "the logger taken off heard nothing more";
+
+  logger.PutOn();
+  EXPECT_EQ(port.Exchange(kIdentify, kFrameSize), IdentifyAnswer(0x6617, 0x0134));
+  EXPECT_EQ(logger.Counters().identifyFrames, 1);
   EXPECT_EQ(logger.Mode(), TLoggerMode::Application);
 }
 
@@ -452,6 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
                            EXPECT_EQ(c.wrongEchoCharacter, 5U);
                            EXPECT_EQ(c.badFlashBlock, 0x0201);
                          }},
+        TFaultOptionCase{"StartedWithNoLoggerOn", {"--off"}, [](const auto& c) { EXPECT_TRUE(c.startTakenOff); }},
+        TFaultOptionCase{"OffTakesNoValue", {"--off=1"}, {}},
         TFaultOptionCase{"UnknownKind", {"--silent-on", "reset"}, {}},
         TFaultOptionCase{"NthFromOne", {"--silent-on", "info:0"}, {}},
         TFaultOptionCase{"NthNotANumber", {"--change-answer", "info:x"}, {}},

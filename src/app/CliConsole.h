@@ -4,8 +4,9 @@
 namespace orv {
 
 // Makes the console's interrupt the Cancel button: the first one cancels the
-// run at its next transfer (RequestInterrupt); a second one ends the program
-// at once with kExitInterruptedTwice. On POSIX: SIGINT and SIGTERM, while a
+// run at its next transfer (RequestInterrupt); a second one (the bench's
+// third, gInterruptThatEnds) ends the program at once with
+// kExitInterruptedTwice. On POSIX: SIGINT and SIGTERM, while a
 // closed terminal (SIGHUP) and a closed pipe (SIGPIPE) end nothing. On Windows:
 // Ctrl-C and Ctrl-Break; closing the console cancels as well and holds the
 // close back (a few seconds at most) until the worker has closed the port.

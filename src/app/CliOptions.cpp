@@ -18,7 +18,8 @@ or the path that orv7-sim prints); without it the first USB serial adapter is
 used. Several ports (or --all-ports) update several loggers at the same time,
 each in a process of its own; a port may be named only once. --list-ports,
 --images and --file-version show something and update nothing: each goes
-alone, without ports, --file, --info-only, --log or --max-repeats.
+alone, without ports, --file, --info-only, --log, --record, --max-repeats or
+--watch.
 
 Standard output is the report, one time-stamped line per step. Questions,
 message texts, the time an update takes and the logger's state at the end go
@@ -28,6 +29,18 @@ Ctrl-C cancels the run at its next transfer, as do SIGTERM, Ctrl-Break and
 closing the console window; a second Ctrl-C ends the program at once (exit
 status 130).
 
+With --watch each port (or, with --all-ports, each USB serial adapter, also
+one plugged in later) is a slot of a production bench. While its adapter is
+there, the slot asks about once a second with the identify frame whether a
+logger is on, and sends nothing else to a port that does not answer. A logger
+that answers is updated in a process of its own; then the slot waits until
+that logger stops answering (it was taken off) or its adapter goes, so a
+logger left on is never updated twice. A terminal shows a line per slot and
+the counters, and rings once for a logger updated, three times for one that
+failed; otherwise each event is a line on standard error. The first Ctrl-C
+takes no new loggers and lets the running updates finish, a second cancels
+them, a third ends the program at once (130); a summary table follows.
+
 Options:
   -y, --yes             answer Yes to the question before an update
       --max-repeats N   repeat a failed run at most N times (default: no limit)
@@ -36,6 +49,13 @@ Options:
       --list-ports      list the USB serial adapters
       --log FILE        append every report line, with date and port, and each
                         run's outcome to FILE
+      --record FILE     append a CSV row for every attempt to FILE: start and
+                        end, port, adapter, class and version before, image
+                        and its SHA-256, exit status, logger state, duration,
+                        repeats, outcome; an empty FILE gets a header row
+      --watch           update every logger put on the ports, once (above)
+      --skip-current    with --watch: leave alone a logger whose application
+                        answers with the class and version of the image
       --json            one JSON object per notification instead of report lines
       --stdin-control   a line "cancel" on standard input, or its end, cancels
                         (used for the runs of several ports)
@@ -60,7 +80,8 @@ error code that ended the run; 30 or 44 when --max-repeats ran out; 1 a
 failure without its own code; 2 a usage error or a refused request; 3 the
 question was not answered Yes. With several ports: 0 when every logger was
 updated, otherwise the status of the first port, in the order given, that
-failed.
+failed. With --watch: 0 when no attempt failed, otherwise the status of the
+first attempt that failed.
 )";
 
 namespace {
@@ -164,6 +185,18 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
       options.logFile = value();
       if (options.logFile.empty()) throw EUsage("--log needs a file name");
       takenByUpdate(arg);
+    } else if (arg == "--record") {
+      options.recordFile = value();
+      if (options.recordFile.empty()) throw EUsage("--record needs a file name");
+      takenByUpdate(arg);
+    } else if (arg == "--watch") {
+      options.watch = true;
+      shared = false;
+      takenByUpdate(arg);
+    } else if (arg == "--skip-current") {
+      options.skipCurrent = true;
+      shared = false;
+      takenByUpdate(arg);
     } else if (arg == "--json") {
       options.json = true;
       shared = false;
@@ -183,6 +216,10 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
   if (listings.size() > 1) throw EUsage(listings[0] + " and " + listings[1] + " cannot be used together");
   if (!listings.empty() && !updateArgument.empty())
     throw EUsage(updateArgument + " and " + listings[0] + " cannot be used together");
+  if (options.watch && options.ports.empty() && !options.allPorts)
+    throw EUsage("--watch needs the ports to watch, or --all-ports");
+  if (options.watch && options.infoOnly) throw EUsage("--info-only and --watch cannot be used together");
+  if (options.skipCurrent && !options.watch) throw EUsage("--skip-current needs --watch");
   return options;
 }
 

@@ -11,6 +11,9 @@ struct TCliOptions {
   std::vector<std::string> ports;  // as the port box would hold them; none: the first adapter
   bool allPorts = false;     // every listed USB serial adapter
   std::string logFile;       // --log: append the report to this file
+  std::string recordFile;    // --record: append a CSV row per attempt to this file
+  bool watch = false;        // --watch: a slot per port updates every logger put on it, once
+  bool skipCurrent = false;  // --skip-current: leave a logger alone that runs the image already
   bool stdinControl = false; // a line "cancel" on standard input, or its end, cancels
   bool yes = false;          // answer every question with Yes
   std::optional<int> maxRepeats;
@@ -23,8 +26,8 @@ struct TCliOptions {
   bool help = false;
   bool version = false;
   std::vector<std::string> optionWords;  // cc:- cf:- ci:- cp:- mf:+ mf:- f:+ as given
-  // The arguments that every port's run shares: all but the ports, --all-ports
-  // and --json, in the order given.
+  // The arguments that every port's run shares: all but the ports, --all-ports,
+  // --json, --watch and --skip-current, in the order given.
   std::vector<std::string> sharedArgs;
 };
 
@@ -38,7 +41,9 @@ class EUsage : public std::runtime_error {
 // option, an option that takes a value given twice, an empty port, two names of
 // the same port, and requests that exclude each other: --list-ports, --images
 // and --file-version each stand alone, without the arguments of an update (a
-// port, --all-ports, --file, --info-only, --log, --max-repeats). The arguments
+// port, --all-ports, --file, --info-only, --log, --record, --max-repeats,
+// --watch, --skip-current); --watch needs its ports or --all-ports and goes
+// without --info-only; --skip-current goes only with --watch. The arguments
 // after "--" are ports, also those that begin with "-".
 TCliOptions ParseCliArguments(const std::vector<std::string>& args);
 

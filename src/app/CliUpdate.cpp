@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "AttemptRecord.h"
 #include "JsonLine.h"
 #include "LoggerState.h"
 #include "NotifyQueue.h"
@@ -27,11 +28,13 @@ namespace orv {
 namespace key = json_key;
 
 std::atomic<bool> gInterrupted{false};
+std::atomic<int> gInterrupts{0};
+std::atomic<int> gInterruptThatEnds{2};
 
 bool RequestInterrupt() {
-  const bool before = gInterrupted.exchange(true);
+  gInterrupted = true;
   gCancel = true;
-  return before;
+  return ++gInterrupts >= gInterruptThatEnds;
 }
 
 int ExitStatusForError(int error) {
@@ -60,7 +63,10 @@ namespace {
 class TCliWindow {
  public:
   TCliWindow(TCliConsole& console, const TCliOptions& options, const std::string& port)
-      : FConsole(console), FJson(options.json), FLogFile(options.logFile), FPort(port) {}
+      : FConsole(console), FOptions(options), FJson(options.json), FLogFile(options.logFile), FPort(port) {
+    // Asked before the run: the adapter may be gone at its end.
+    if (!options.recordFile.empty()) FAdapter = AdapterText(port);
+  }
   ~TCliWindow() { ClearBar(); }
 
   // Standard error for a message of the command line's own, the bar cleared.
@@ -83,6 +89,7 @@ class TCliWindow {
 
   void Show(std::int32_t code, std::int32_t value, const TNotifyReaction& reaction) {
     FTracker.Observe(code, value);
+    FAttempt.Observe(code, value, reaction.action);
     ClearBar();
     if (code == ncUpdateBegins) FEstimate.emplace(gSelectedImage);
     if (FJson) {
@@ -117,6 +124,7 @@ class TCliWindow {
     const TLoggerState state = FTracker.State();
     FConsole.err << LoggerStateAdvice(state) << std::endl;
     Log(RunResultText(status, state));
+    if (!FOptions.recordFile.empty()) Record(status, state);
     if (FLogLinesLost > 0)
       FConsole.err << "orv7-update: " << LostLogLinesText(FLogLinesLost, FLogFile, FLogFailure) << std::endl;
     if (FJson) FConsole.out << JsonOutcomeLine(status, state, FOutcome, FLogLinesLost) << std::endl;
@@ -135,6 +143,24 @@ class TCliWindow {
     FConsole.err << "orv7-update: cannot write to the log \"" << PrintableText(FLogFile) << "\": " << failure
                  << "; the update goes on." << std::endl;
     if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kLogError, failure}}) << std::endl;
+  }
+
+  // The attempt's row in the record; a row that the record does not take is
+  // said, and the run's result stands.
+  void Record(int status, TLoggerState state) {
+    TAttempt attempt = AttemptOf(FAttempt, FOptions, FPort);
+    attempt.adapter = FAdapter;
+    attempt.started = FStarted;
+    attempt.ended = LocalTimeNow();
+    attempt.duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStartedAt);
+    attempt.exitStatus = status;
+    attempt.state = state;
+    attempt.outcome = FOutcome;
+    const std::string failure = AppendToRecord(FOptions.recordFile, attempt);
+    if (failure.empty()) return;
+    FConsole.err << "orv7-update: " << LostRecordRowText(FOptions.recordFile, failure) << std::endl;
+    if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kRecordError, failure}}) << std::endl;
   }
 
   void DrawBar() {
@@ -159,6 +185,7 @@ class TCliWindow {
   }
 
   TCliConsole& FConsole;
+  const TCliOptions& FOptions;
   bool FJson;
   std::string FLogFile;
   std::string FPort;
@@ -169,6 +196,11 @@ class TCliWindow {
   TLoggerStateTracker FTracker;
   std::optional<TUpdateEstimate> FEstimate;  // from the programming start on
   std::string FOutcome;                      // the last report text
+  // For the record.
+  TAttemptTracker FAttempt;
+  std::string FAdapter;
+  const std::tm FStarted = LocalTimeNow();
+  const std::chrono::steady_clock::time_point FStartedAt = std::chrono::steady_clock::now();
 };
 
 // Starts runs on `port`, repeating as the notifications ask, until one ends

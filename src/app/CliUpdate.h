@@ -29,8 +29,16 @@ struct TCliConsole {
 // a run that the program repeats is cancelled as well.
 extern std::atomic<bool> gInterrupted;
 
-// The user's interrupt: sets gInterrupted and the cancel request. Returns
-// whether the user had interrupted before. Safe in a signal handler.
+// How many times the user has interrupted.
+extern std::atomic<int> gInterrupts;
+
+// The interrupt that ends the program at once: the second, or the third where
+// the first two have steps of their own (the bench's).
+extern std::atomic<int> gInterruptThatEnds;
+
+// The user's interrupt: counts it, sets gInterrupted and the cancel request.
+// Returns whether it is the one that ends the program at once. Safe in a
+// signal handler.
 bool RequestInterrupt();
 
 // Runs updates on `port` until one ends for good, waiting `repeatPause`

@@ -16,6 +16,7 @@ inline constexpr const char* kText = "text";
 inline constexpr const char* kEstimateMs = "estimate_ms";
 inline constexpr const char* kRemainingMs = "remaining_ms";
 inline constexpr const char* kLogError = "log_error";
+inline constexpr const char* kRecordError = "record_error";
 // The last event of a run.
 inline constexpr const char* kExitStatus = "exit_status";
 inline constexpr const char* kLoggerState = "logger_state";
@@ -26,6 +27,17 @@ inline constexpr const char* kPort = "port";
 inline constexpr const char* kUpdated = "updated";
 inline constexpr const char* kPorts = "ports";
 inline constexpr const char* kFirstFailedPort = "first_failed_port";
+// Added by the bench (--watch): a slot's state, what its logger answered, the
+// counters, and the bench's own steps.
+inline constexpr const char* kSlot = "slot";
+inline constexpr const char* kClass = "class";
+inline constexpr const char* kVersion = "version";
+inline constexpr const char* kPassed = "passed";
+inline constexpr const char* kFailed = "failed";
+inline constexpr const char* kSkipped = "skipped";
+inline constexpr const char* kTotal = "total";
+inline constexpr const char* kPerHour = "per_hour";
+inline constexpr const char* kBench = "bench";
 }  // namespace json_key
 
 // One event of the command line's JSON output, on one line. Text that is not

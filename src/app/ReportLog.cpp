@@ -6,12 +6,15 @@
 
 namespace orv {
 
-std::string ReportLogLine(const std::string& port, const std::string& text) {
-  const std::tm local = LocalTimeNow();
+std::string LogDateTime(const std::tm& local) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  return stamp;
+}
+
+std::string ReportLogLine(const std::string& port, const std::string& text) {
   // A line break in either would start a line that looks like another run's.
-  return std::string(stamp) + "  " + PrintableText(port) + "  " + PrintableText(text);
+  return LogDateTime(LocalTimeNow()) + "  " + PrintableText(port) + "  " + PrintableText(text);
 }
 
 std::string LostLogLinesText(int lost, const std::string& path, const std::string& reason) {

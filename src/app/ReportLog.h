@@ -4,14 +4,16 @@
 // file at the same time (several loggers of one invocation, or two
 // invocations): each line is written whole, under a lock on the file. One
 // file per operating system (ReportLogPosix.cpp, ReportLogWin32.cpp).
+#include <ctime>
 #include <string>
 
 namespace orv {
 
 // Appends `text` and a line end to the file at `path`, creating the file when
-// it does not exist. Returns an empty string, or the operating system's reason
-// why it could not.
-std::string AppendToReportLog(const std::string& path, const std::string& text);
+// it does not exist; to an empty file, `firstLine` and a line end go first,
+// under the same lock (a file's header). Returns an empty string, or the
+// operating system's reason why it could not.
+std::string AppendToReportLog(const std::string& path, const std::string& text, const std::string& firstLine = {});
 
 // Whether the file at `path` can be appended to; creates it when it does not
 // exist. Returns an empty string, or the operating system's reason.
@@ -21,6 +23,9 @@ std::string CanAppendToReportLog(const std::string& path);
 // lines, the first for `reason`: "12 lines of the report could not be written
 // to the log "..." (No space left on device)." The path made printable.
 std::string LostLogLinesText(int lost, const std::string& path, const std::string& reason);
+
+// A local date and time as the log writes it: "2024-05-01 12:00:00".
+std::string LogDateTime(const std::tm& local);
 
 // A log line: the local date and time, the port, then the text, both made
 // printable: one line, whatever the port's name holds.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,14 +37,18 @@ std::string CanAppendToReportLog(const std::string& path) {
   return {};
 }
 
-std::string AppendToReportLog(const std::string& path, const std::string& text) {
+std::string AppendToReportLog(const std::string& path, const std::string& text, const std::string& firstLine) {
   const int fd = OpenForAppend(path);
   if (fd < 0) return OpenFailureText(errno);
-  const std::string line = text + '\n';
+  std::string line = text + '\n';
   std::string failure;
   // O_APPEND puts each write at the end; the lock keeps a line that needs
-  // more than one write whole.
+  // more than one write whole, and lets one writer alone find the file empty.
   if (flock(fd, LOCK_EX) != 0) failure = std::strerror(errno);
+  struct stat status {};
+  if (failure.empty() && !firstLine.empty() && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      status.st_size == 0)
+    line = firstLine + '\n' + line;
   for (std::size_t done = 0; failure.empty() && done < line.size();) {
     const ssize_t n = write(fd, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;

@@ -11,17 +11,11 @@
 
 namespace orv {
 
-// The line on a port process's standard input that cancels its run.
-inline constexpr const char* kCancelLine = "cancel";
-
 // Updates the loggers on `ports` at the same time with the options that they
 // share (questions are asked before, by the caller). On a terminal that takes
 // cursor movements: one progress line per port; otherwise the report lines,
 // each after its port. Then a summary table. Returns 0 when every logger was
 // updated, otherwise the exit status of the first port in `ports` that failed.
 int RunOnSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console);
-
-// The arguments of one port's process.
-std::vector<std::string> PortProcessArguments(const TCliOptions& options, const std::string& port);
 
 }  // namespace orv

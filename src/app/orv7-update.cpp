@@ -6,12 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "Bench.h"
 #include "CliConsole.h"
 #include "CliOptions.h"
 #include "CliPacing.h"
 #include "CliUpdate.h"
 #include "ImageLines.h"
 #include "OpenFailure.h"
+#include "PortRuns.h"
 #include "ReportLog.h"
 #include "SeveralPorts.h"
 #include "uComPorts.h"
@@ -173,7 +175,9 @@ int Run(int argc, char** argv) {
   if (ports.empty()) {
     std::vector<TSerialPortInfo> adapters;
     ListComPorts(adapters);
-    if (adapters.empty()) return Refuse(options, "no USB serial adapter found; name the port (see --help)");
+    // The bench takes the adapters that come later as well.
+    if (adapters.empty() && !options.watch)
+      return Refuse(options, "no USB serial adapter found; name the port (see --help)");
     for (const TSerialPortInfo& adapter : adapters) {
       ports.push_back(adapter.name);
       if (!options.allPorts) break;
@@ -182,6 +186,10 @@ int Run(int argc, char** argv) {
   if (!options.logFile.empty()) {
     if (const std::string failure = CanAppendToReportLog(options.logFile); !failure.empty())
       return Refuse(options, "cannot write to the log \"" + options.logFile + "\": " + failure);
+  }
+  if (!options.recordFile.empty()) {
+    if (const std::string failure = CanAppendToReportLog(options.recordFile); !failure.empty())
+      return Refuse(options, "cannot write to the record \"" + options.recordFile + "\": " + failure);
   }
 
   // Ctrl-C is the Cancel button from the question on; at the question it
@@ -201,7 +209,9 @@ int Run(int argc, char** argv) {
     if (const auto failure = LoadFile(options.firmwareFile)) return Refuse(options, *failure);
   }
 
-  TCliConsole console{std::cout, std::cerr, IsInteractiveError(), ports.size() > 1 && ErrorTakesCursorMovement()};
+  const bool linePerPort = options.watch || ports.size() > 1;
+  TCliConsole console{std::cout, std::cerr, IsInteractiveError(), linePerPort && ErrorTakesCursorMovement()};
+  if (options.watch) return RunBench(options, ports, console, pacing.pollInterval);
   if (ports.size() > 1) return RunOnSeveralPorts(options, ports, console);
   const int status = RunCliUpdate(options, ports.front(), console, pacing.repeatPause);
   TCommThread::EndAllWorkers();

@@ -191,18 +191,8 @@ bool TCommThread::TransferFrame(bool withAnswer) {
 
 bool TCommThread::SendCommand(bool withAnswer, std::uint8_t code, std::uint8_t p1, std::uint8_t p2,
                               std::uint8_t p3, std::uint8_t p4, std::uint8_t p5, std::uint8_t p6) {
-  if (code == kBlankFrameCode) {
-    std::fill_n(FTxBuffer.begin(), kFrameSize, std::uint8_t{0});
-  } else {
-    FTxBuffer[0] = static_cast<std::uint8_t>(code | 0x80);
-    FTxBuffer[1] = p1;
-    FTxBuffer[2] = p2;
-    FTxBuffer[3] = p3;
-    FTxBuffer[4] = p4;
-    FTxBuffer[5] = p5;
-    FTxBuffer[6] = p6;
-    FTxBuffer[7] = Crc8(FTxBuffer.data(), kFrameSize - 1);
-  }
+  const TCommandFrame frame = MakeCommandFrame(code, {p1, p2, p3, p4, p5, p6});
+  std::copy(frame.begin(), frame.end(), FTxBuffer.begin());
   if (!WithRetries([&] { return TransferFrame(withAnswer); })) throw EOrv(ecNoAnswer);
   return true;
 }

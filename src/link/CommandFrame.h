@@ -1,5 +1,9 @@
 #pragma once
+#include <algorithm>
+#include <array>
 #include <cstdint>
+
+#include "Crc8.h"
 
 namespace orv {
 
@@ -9,6 +13,19 @@ inline constexpr int kFrameSize = 8;
 
 // Code 255 sends the blank wake-up frame: eight zero bytes, no command.
 inline constexpr std::uint8_t kBlankFrameCode = 255;
+
+using TCommandFrame = std::array<std::uint8_t, kFrameSize>;
+
+// The frame of command `code` with its six parameters: the code with bit 7
+// set, the parameters, the CRC. Code kBlankFrameCode gives the blank frame.
+inline TCommandFrame MakeCommandFrame(std::uint8_t code, const std::array<std::uint8_t, 6>& params) {
+  TCommandFrame frame{};
+  if (code == kBlankFrameCode) return frame;
+  frame[0] = static_cast<std::uint8_t>(code | 0x80);
+  std::copy(params.begin(), params.end(), frame.begin() + 1);
+  frame[kFrameSize - 1] = Crc8(frame.data(), kFrameSize - 1);
+  return frame;
+}
 
 inline constexpr std::uint8_t kCmdIdentify = 1;
 inline constexpr std::uint8_t kCmdBootloaderEntry = 2;

@@ -1,10 +1,14 @@
 // The pacing of the test suite's build of orv7-update: the updater without its
-// pauses, and a repeat at once.
+// pauses, a repeat at once, and a bench that asks its ports again after a
+// tenth of its second.
+#include "Bench.h"
 #include "CliPacing.h"
 #include "UpdaterWithoutPauses.h"
 
 namespace orv {
 
-TCliPacing CliPacing() { return {&CreateCommThread<TUpdaterWithoutPauses>, std::chrono::milliseconds(0)}; }
+TCliPacing CliPacing() {
+  return {&CreateCommThread<TUpdaterWithoutPauses>, std::chrono::milliseconds(0), kBenchPollInterval / 10};
+}
 
 }  // namespace orv

@@ -1,12 +1,16 @@
 #include "ProgramRun.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -114,6 +118,49 @@ TRunResult RunProgramIntoClosedPipes(const std::vector<std::string>& argv, const
   }
   close(out[0]);
   result.status = WaitForExit(pid);
+  return result;
+}
+
+TRunResult RunProgramOnTerminal(const std::vector<std::string>& argv, const TEnvironment& environment,
+                                const std::function<void(pid_t, const TScreenSoFar&)>& whileRunning) {
+  TEnvironment withTerminal = environment;
+  withTerminal.emplace_back("TERM", "xterm");
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = MergedEnvironment(withTerminal);
+  const std::vector<char*> argPointers = Pointers(args);
+  const std::vector<char*> envPointers = Pointers(env);
+  int terminal = -1;
+  // As in Start: only async-signal-safe calls in the child.
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    execve(argPointers[0], argPointers.data(), envPointers.data());
+    _exit(127);
+  }
+  if (pid < 0) return {};
+  std::mutex screenMutex;
+  std::string screen;
+  // Read all along, so that the program never waits for its terminal.
+  std::thread reader([&] {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = read(terminal, buffer, sizeof buffer);
+      if (count > 0) {
+        const std::lock_guard lock(screenMutex);
+        screen.append(buffer, static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        break;  // EIO once the program has let go of the terminal
+      }
+    }
+  });
+  if (whileRunning) whileRunning(pid, [&] {
+    const std::lock_guard lock(screenMutex);
+    return screen;
+  });
+  TRunResult result;
+  result.status = WaitForExit(pid);
+  reader.join();
+  close(terminal);
+  result.out = screen;
   return result;
 }
 

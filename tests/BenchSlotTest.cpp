@@ -1,0 +1,92 @@
+// The bench's decisions, apart from ports and processes: what a slot does
+// after each question to its port, and which adapters are new.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+
+namespace orv {
+namespace {
+
+using TKind = TProbeAnswer::TKind;
+
+struct TStepCase {
+  const char* name;
+  TSlotState state;
+  int silences;
+  TKind answer;
+  bool takingLoggers;
+  bool leaveAlone;
+  TSlotStep expected;
+};
+
+void PrintTo(const TStepCase& c, std::ostream* os) { *os << c.name; }
+
+class SlotStep : public ::testing::TestWithParam<TStepCase> {};
+
+TEST_P(SlotStep, FollowsWhatTheQuestionBrought) {
+  const TStepCase& c = GetParam();
+  TProbeAnswer answer;
+  answer.kind = c.answer;
+  EXPECT_EQ(NextSlotStep(c.state, c.silences, answer, c.takingLoggers, c.leaveAlone), c.expected);
+}
+
+constexpr auto kWaiting = TSlotState::Waiting;
+constexpr auto kPassed = TSlotState::Passed;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlotStep,
+    ::testing::Values(
+        TStepCase{"LoggerPutOn", kWaiting, 0, TKind::Answered, true, false,
+                  {TSlotState::Updating, 0, TSlotAction::Update}},
+        TStepCase{"LoggerThatRunsTheImage", kWaiting, 0, TKind::Answered, true, true,
+                  {TSlotState::Skipped, 0, TSlotAction::Skip}},
+        TStepCase{"LoggerPutOnAfterTheFirstInterrupt", kWaiting, 0, TKind::Answered, false, false,
+                  {kWaiting, 0, TSlotAction::Ask}},
+        TStepCase{"NoLoggerYet", kWaiting, 0, TKind::Silent, true, false, {kWaiting, 0, TSlotAction::Ask}},
+        TStepCase{"AdapterPluggedIn", TSlotState::NoAdapter, 0, TKind::Silent, true, false,
+                  {kWaiting, 0, TSlotAction::Ask}},
+        TStepCase{"AdapterPluggedInWithALogger", TSlotState::NoAdapter, 0, TKind::Answered, true, false,
+                  {TSlotState::Updating, 0, TSlotAction::Update}},
+        TStepCase{"AdapterUnplugged", kWaiting, 0, TKind::NoAdapter, true, false,
+                  {TSlotState::NoAdapter, 0, TSlotAction::Ask}},
+        TStepCase{"PortHeldByAnotherProgram", kWaiting, 0, TKind::CannotOpen, true, false,
+                  {TSlotState::CannotOpen, 0, TSlotAction::Ask}},
+        TStepCase{"UpdatedLoggerLeftOn", kPassed, 1, TKind::Answered, true, false, {kPassed, 0, TSlotAction::Ask}},
+        TStepCase{"UpdatedLoggerLostOneAnswer", kPassed, 0, TKind::Silent, true, false, {kPassed, 1, TSlotAction::Ask}},
+        TStepCase{"UpdatedLoggerTakenOff", kPassed, 1, TKind::Silent, true, false, {kWaiting, 0, TSlotAction::Ask}},
+        TStepCase{"FailedLoggerLeftOn", TSlotState::Failed, 0, TKind::Answered, true, false,
+                  {TSlotState::Failed, 0, TSlotAction::Ask}},
+        TStepCase{"FailedLoggerTakenOff", TSlotState::Failed, 1, TKind::Silent, true, false,
+                  {kWaiting, 0, TSlotAction::Ask}},
+        TStepCase{"LoggerLeftAloneStaysOn", TSlotState::Skipped, 0, TKind::Answered, true, true,
+                  {TSlotState::Skipped, 0, TSlotAction::Ask}},
+        TStepCase{"UpdatedLoggersAdapterUnplugged", kPassed, 0, TKind::NoAdapter, true, false,
+                  {TSlotState::NoAdapter, 0, TSlotAction::Ask}},
+        TStepCase{"UpdatedLoggersPortHeld", kPassed, 1, TKind::CannotOpen, true, false,
+                  {kPassed, 0, TSlotAction::Ask}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A listed adapter and the name under which a slot may serve it.
+#ifdef _WIN32
+const TSerialPortInfo kFirst{"COM3", ""};
+const char* const kFirstAsGiven = "\\\\.\\com3";
+const TSerialPortInfo kSecond{"COM4", ""};
+const TSerialPortInfo kThird{"COM5", ""};
+#else
+const TSerialPortInfo kFirst{"/dev/ttyUSB0", "FTDI"};
+const char* const kFirstAsGiven = "ttyUSB0";
+const TSerialPortInfo kSecond{"/dev/ttyUSB1", "FTDI"};
+const TSerialPortInfo kThird{"/dev/ttyACM0", ""};
+#endif
+
+TEST(BenchAdapters, NewAreThoseNoSlotServesUnderAnyName) {
+  const std::vector<TSerialPortInfo> listed{kFirst, kSecond, kThird, kSecond};
+  EXPECT_EQ(NewAdapters({kFirstAsGiven, kThird.name}, listed), std::vector<std::string>{kSecond.name});
+  EXPECT_EQ(NewAdapters({}, listed), (std::vector<std::string>{kFirst.name, kSecond.name, kThird.name}));
+}
+
+}  // namespace
+}  // namespace orv

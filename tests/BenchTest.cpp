@@ -1,0 +1,313 @@
+// The production bench (orv7-update --watch) against virtual loggers that are
+// put on their adapters and taken off, as an operator would.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+#include "FlashCheck.h"
+#include "VirtualLogger.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using sim::TVirtualLogger;
+using sim::TVirtualLoggerConfig;
+using test::CommandLine;
+using test::JsonEvents;
+using test::Lines;
+using test::TRunResult;
+using test::WaitFor;
+
+using TRow = std::vector<std::string>;
+
+const TRow kColumns{"started",     "ended",        "port",        "adapter",    "class_before",
+                    "version_before", "image",     "image_sha256", "exit_status", "logger_state",
+                    "duration_s",  "repeats",      "outcome"};
+
+std::size_t Column(const std::string& name) {
+  return static_cast<std::size_t>(std::find(kColumns.begin(), kColumns.end(), name) - kColumns.begin());
+}
+
+// The rows of a CSV file, its header first; a quoted cell may hold commas,
+// doubled quotes and line breaks.
+std::vector<TRow> CsvRows(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::vector<TRow> rows;
+  TRow row;
+  std::string cell;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cell += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(std::move(cell));
+      cell.clear();
+    } else if (c == '\n') {
+      row.push_back(std::move(cell));
+      cell.clear();
+      rows.push_back(std::move(row));
+      row.clear();
+    } else if (c != '\r') {
+      cell += c;
+    }
+  }
+  return rows;
+}
+
+// The rows of the record after its header.
+std::vector<TRow> RecordRows(const fs::path& path) {
+  std::vector<TRow> rows = CsvRows(path);
+  if (!rows.empty()) rows.erase(rows.begin());
+  return rows;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Ends the bench when the test's steps are over, also when one of them failed.
+class TInterruptAtTheEnd {
+ public:
+  explicit TInterruptAtTheEnd(pid_t pid) : FPid(pid) {}
+  ~TInterruptAtTheEnd() { kill(FPid, SIGINT); }
+  TInterruptAtTheEnd(const TInterruptAtTheEnd&) = delete;
+  TInterruptAtTheEnd& operator=(const TInterruptAtTheEnd&) = delete;
+
+ private:
+  pid_t FPid;
+};
+
+TVirtualLoggerConfig TakenOff() {
+  TVirtualLoggerConfig config;
+  config.startTakenOff = true;
+  return config;
+}
+
+class Bench : public CommandLine {
+ protected:
+  // How many times the bench has said `what` of `port` on standard error.
+  std::size_t Said(const std::string& port, const std::string& what) const {
+    std::size_t count = 0;
+    for (const std::string& line : Lines(ErrorSoFar()))
+      if (line.rfind("[" + port + "] ", 0) == 0 && line.find(what) != std::string::npos) ++count;
+    return count;
+  }
+
+  fs::path record;
+
+  void SetUp() override {
+    CommandLine::SetUp();
+    record = home / "bench.csv";
+  }
+};
+
+TEST_F(Bench, UpdatesEachLoggerOnceWhenItIsPutOnAndRecordsEveryAttempt) {
+  TVirtualLogger first(TakenOff());
+  auto second = std::make_unique<TVirtualLogger>(TakenOff());
+  const std::string secondPort = second->PortPath();
+  const TRunResult run = Run({"--yes", "--watch", "--record", record.string(), first.PortPath(), secondPort},
+                             [&](pid_t pid) {
+    TInterruptAtTheEnd stop(pid);
+    const auto rows = [&] { return RecordRows(record).size(); };
+    first.PutOn();
+    ASSERT_TRUE(WaitFor([&] { return rows() == 1; }));
+    EXPECT_TRUE(test::FlashHoldsImage(first.Flash(), 1));
+    // Left on, it is asked again and again, and never updated again.
+    const int asked = first.Counters().identifyFrames;
+    ASSERT_TRUE(WaitFor([&] { return first.Counters().identifyFrames >= asked + 5; }));
+    EXPECT_EQ(first.Counters().programmingStarts, 1);
+
+    first.TakeOff();
+    second->PutOn();
+    ASSERT_TRUE(WaitFor([&] { return rows() == 2 && Said(first.PortPath(), "waiting for a logger") == 2; }));
+    // Another logger on the first adapter.
+    first.PutOn();
+    ASSERT_TRUE(WaitFor([&] { return rows() == 3; }));
+    EXPECT_EQ(first.Counters().programmingStarts, 1);
+    EXPECT_TRUE(test::FlashHoldsImage(first.Flash(), 1));
+
+    // An adapter that goes.
+    second.reset();
+    ASSERT_TRUE(WaitFor([&] { return Said(secondPort, "no adapter") == 1; }));
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  const std::vector<TRow> rows = CsvRows(record);
+  ASSERT_EQ(rows.size(), 4U);
+  EXPECT_EQ(rows.front(), kColumns);
+  const std::vector<std::string> ports{first.PortPath(), secondPort, first.PortPath()};
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const TRow& row = rows[i + 1];
+    ASSERT_EQ(row.size(), kColumns.size()) << i;
+    EXPECT_EQ(row[Column("port")], ports[i]);
+    EXPECT_EQ(row[Column("class_before")], "26135");
+    EXPECT_EQ(row[Column("version_before")], "1.52");
+    EXPECT_EQ(row[Column("image")], "built-in Orv7WD V1.52 F5438 WD A10 BL3.0");
+    EXPECT_EQ(row[Column("image_sha256")].size(), 64U);
+    EXPECT_EQ(row[Column("exit_status")], "0");
+    EXPECT_EQ(row[Column("logger_state")], "updated");
+    EXPECT_EQ(row[Column("repeats")], "0");
+    EXPECT_EQ(row[Column("outcome")], "Update Orv7WD V1.52 succesfully completed.");
+    EXPECT_EQ(row[Column("started")].size(), 19U) << row[Column("started")];
+    EXPECT_LE(row[Column("started")], row[Column("ended")]);
+  }
+  EXPECT_NE(run.out.find("3 passed, 0 failed, 3 in all"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("No attempt failed."), std::string::npos) << run.out;
+}
+
+// On a terminal: a line per slot, the counters, and the bells.
+TEST_F(Bench, ShowsEachSlotAndRingsOnceForAPassAndThreeTimesForAFailure) {
+  TVirtualLogger healthy(TakenOff());
+  TVirtualLoggerConfig noImage = TakenOff();
+  noImage.updateId = 0x0001;  // no image fits: error 47 after the bootloader entry
+  TVirtualLogger failing(noImage);
+  const TRunResult run = RunOnTerminal(
+      {"--yes", "--watch", "--record", record.string(), healthy.PortPath(), failing.PortPath()},
+      [&](pid_t pid, const test::TScreenSoFar& screen) {
+        TInterruptAtTheEnd stop(pid);
+        healthy.PutOn();
+        failing.PutOn();
+        ASSERT_TRUE(WaitFor([&] { return Occurrences(screen(), "\a") == 4; })) << screen();
+      });
+  EXPECT_EQ(run.status, 47);
+  EXPECT_NE(run.out.find(healthy.PortPath() + "  PASSED: updated; take it off"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(failing.PortPath() + "  FAILED, exit 47: in its bootloader, firmware unchanged; take it off"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Bench: 1 passed, 1 failed, 2 in all"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Exit status 47: that of " + failing.PortPath()), std::string::npos) << run.out;
+  const std::vector<TRow> rows = RecordRows(record);
+  const auto failed = std::find_if(rows.begin(), rows.end(), [&](const TRow& row) {
+    return row.size() == kColumns.size() && row[Column("port")] == failing.PortPath();
+  });
+  ASSERT_NE(failed, rows.end());
+  EXPECT_EQ((*failed)[Column("exit_status")], "47");
+  EXPECT_EQ((*failed)[Column("logger_state")], "sent-to-bootloader");
+  EXPECT_EQ((*failed)[Column("outcome")], "There is no update available or the logger has another update ID!");
+}
+
+struct TStop {
+  const char* name;
+  int interrupts;
+  bool withPauses;  // the third must come while the cancelled run waits for the logger's boot
+  std::chrono::milliseconds answerDelay;
+  int status;
+  const char* rowStatus;  // none: the program ended at once
+};
+
+void PrintTo(const TStop& c, std::ostream* os) { *os << c.name; }
+
+class BenchStops : public Bench, public ::testing::WithParamInterface<TStop> {};
+
+// Ctrl-C in its three stages, each said on standard error before the next.
+TEST_P(BenchStops, InStages) {
+  TVirtualLoggerConfig config = TakenOff();
+  config.answerDelay = GetParam().answerDelay;
+  TVirtualLogger logger(config);
+  TVirtualLogger empty(TakenOff());
+  const std::vector<std::string> args{"--yes", "--watch", "--record", record.string(), logger.PortPath(),
+                                      empty.PortPath()};
+  const std::vector<std::string> stages{"No new loggers", "are cancelled"};
+  const auto interrupt = [&](pid_t pid) {
+    logger.PutOn();
+    ASSERT_TRUE(WaitFor([&] {
+      return GetParam().withPauses ? logger.Counters().applicationStarts == 1 : logger.Counters().dataBlocks >= 10;
+    }));
+    for (int stage = 0; stage < GetParam().interrupts; ++stage) {
+      kill(pid, SIGINT);
+      if (stage + 1 < GetParam().interrupts) {
+        const std::string& said = stages[static_cast<std::size_t>(stage)];
+        ASSERT_TRUE(WaitFor([&] { return ErrorSoFar().find(said) != std::string::npos; }));
+      }
+    }
+  };
+  const TRunResult run = GetParam().withPauses ? RunWithPauses(args, interrupt) : Run(args, interrupt);
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  if (!GetParam().rowStatus) return;
+  const std::vector<TRow> rows = RecordRows(record);
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0][Column("exit_status")], GetParam().rowStatus);
+  EXPECT_EQ(empty.Counters(), sim::TLoggerCounters{}) << "no logger was on it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interrupts, BenchStops,
+    ::testing::Values(TStop{"FirstLetsTheUpdateFinish", 1, false, std::chrono::milliseconds(1), 0, "0"},
+                      TStop{"SecondCancelsIt", 2, false, std::chrono::milliseconds(20), 20, "20"},
+                      TStop{"ThirdEndsAtOnce", 3, true, std::chrono::milliseconds(0), 130, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --skip-current, and the bench's events in JSON. A port where no logger
+// answers hears nothing but the identify frame.
+TEST_F(Bench, LeavesALoggerThatRunsTheImageAloneAndTellsItInJson) {
+  TVirtualLogger current(TakenOff());
+  TVirtualLoggerConfig olderConfig = TakenOff();
+  olderConfig.appVersion = 0x0133;  // 1.51
+  TVirtualLogger older(olderConfig);
+  TVirtualLoggerConfig silentConfig;
+  silentConfig.silentFromStart = true;
+  TVirtualLogger silent(silentConfig);
+  const TRunResult run = Run({"--yes", "--watch", "--skip-current", "--json", "--record", record.string(),
+                              current.PortPath(), older.PortPath(), silent.PortPath()},
+                             [&](pid_t pid) {
+    TInterruptAtTheEnd stop(pid);
+    current.PutOn();
+    older.PutOn();
+    ASSERT_TRUE(WaitFor([&] { return RecordRows(record).size() == 2 && silent.Counters().identifyFrames >= 3; }));
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(current.Counters().programmingStarts, 0);
+  EXPECT_EQ(current.Counters().entryFramesRight + current.Counters().entryFramesWrong, 0);
+  EXPECT_TRUE(test::FlashHoldsImage(older.Flash(), 1));
+  sim::TLoggerCounters onlyAsked;
+  onlyAsked.identifyFrames = silent.Counters().identifyFrames;
+  EXPECT_EQ(silent.Counters(), onlyAsked);
+
+  for (const TRow& row : RecordRows(record)) {
+    ASSERT_EQ(row.size(), kColumns.size());
+    if (row[Column("port")] != current.PortPath()) continue;
+    EXPECT_EQ(row[Column("version_before")], "1.52");
+    EXPECT_EQ(row[Column("exit_status")], "");
+    EXPECT_EQ(row[Column("logger_state")], "not-changed");
+    EXPECT_EQ(row[Column("outcome")], "Left alone: it runs Orv7WD V1.52 already (--skip-current)");
+  }
+
+  std::map<std::string, std::vector<std::string>> slots;  // port: its states in order
+  const std::vector<nlohmann::json> events = JsonEvents(run.out);
+  ASSERT_FALSE(events.empty());
+  for (const nlohmann::json& event : events)
+    if (event.contains("slot")) slots[event.at("port")].push_back(event.at("slot"));
+  EXPECT_EQ(slots[current.PortPath()], (std::vector<std::string>{"waiting", "skipped"}));
+  EXPECT_EQ(slots[older.PortPath()], (std::vector<std::string>{"waiting", "updating", "passed"}));
+  EXPECT_EQ(slots[silent.PortPath()], (std::vector<std::string>{"waiting"}));
+  const nlohmann::json& end = events.back();
+  EXPECT_EQ(end.value("exit_status", -1), 0) << end;
+  EXPECT_EQ(end.value("passed", -1), 1) << end;
+  EXPECT_EQ(end.value("skipped", -1), 1) << end;
+  EXPECT_EQ(end.value("total", -1), 2) << end;
+}
+
+}  // namespace
+}  // namespace orv

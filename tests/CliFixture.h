@@ -1,0 +1,96 @@
+#pragma once
+// What the tests of the command line share: runs of the real orv7-update
+// program, each with its own settings folder, and a wait for what it does.
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ProgramRun.h"
+
+namespace orv::test {
+
+namespace fs = std::filesystem;
+
+// Runs the command line with its own settings folder, no terminal and no
+// input: the test suite's build without the update's pauses and with a repeat
+// at once, or orv7-update itself for the tests about its pauses.
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = fs::temp_directory_path() / ("orv7-cli-test-" + std::to_string(getpid()));
+    fs::create_directories(home / "Halvorn");
+  }
+  void TearDown() override { fs::remove_all(home); }
+
+  void EnableServiceMode() { std::ofstream(home / "Halvorn" / "Orv.conf") << "[General]\nintern=8157\n"; }
+
+  // Runs the program without pauses; `whileRunning` gets its process id
+  // before it is waited for.
+  TRunResult Run(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
+    return RunProgram(ORV_CLI_PROGRAM_WITHOUT_PAUSES, args, whileRunning);
+  }
+
+  // Runs orv7-update, with every pause.
+  TRunResult RunWithPauses(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning) {
+    return RunProgram(ORV_CLI_PROGRAM, args, whileRunning);
+  }
+
+  // Runs the program without pauses on a terminal of its own.
+  TRunResult RunOnTerminal(const std::vector<std::string>& args,
+                           const std::function<void(pid_t, const TScreenSoFar&)>& whileRunning) {
+    std::vector<std::string> argv{ORV_CLI_PROGRAM_WITHOUT_PAUSES};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgramOnTerminal(argv, {{"XDG_CONFIG_HOME", home.string()}}, whileRunning);
+  }
+
+  // What the program has written to standard error so far (Run and
+  // RunWithPauses write it to a file as it comes).
+  std::string ErrorSoFar() const {
+    std::ifstream in(home / "err.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path home;
+
+ private:
+  TRunResult RunProgram(const char* program, const std::vector<std::string>& args,
+                        const std::function<void(pid_t)>& whileRunning) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return orv::test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, whileRunning);
+  }
+};
+
+// The JSON objects of a run's standard output, one a line; a line that is
+// not exactly one object fails the test.
+inline std::vector<nlohmann::json> JsonEvents(const std::string& out) {
+  std::vector<nlohmann::json> events;
+  for (const std::string& line : Lines(out)) {
+    const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_TRUE(event.is_object()) << "not a JSON object: " << line;
+    events.push_back(event);
+  }
+  return events;
+}
+
+// Waits until `done` holds; false when it does not within half a minute.
+inline bool WaitFor(const std::function<bool()>& done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done();
+}
+
+}  // namespace orv::test
