@@ -376,11 +376,7 @@ LRESULT TMainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
       FLogic->RestartTimerElapsed();
       return 0;
     case WM_SETCURSOR:
-      // Over the controls too: they leave the pointer to their parent first.
-      if (FBusy && LOWORD(lParam) == HTCLIENT) {
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        return TRUE;
-      }
+      if (SetBusyPointer(FBusy, lParam)) return TRUE;
       break;
     case WM_DRAWITEM: {
       // Bevel1: a line along the top edge.

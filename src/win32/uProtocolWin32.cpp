@@ -81,10 +81,7 @@ LRESULT TfrmProtocol::HandleMessage(HWND window, UINT message, WPARAM wParam, LP
       // report stays, since nothing would show it again.
       return 0;
     case WM_SETCURSOR:
-      if (FBusy && LOWORD(lParam) == HTCLIENT) {
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        return TRUE;
-      }
+      if (SetBusyPointer(FBusy, lParam)) return TRUE;
       break;
     case WM_DPICHANGED: {
       SetDpi(HIWORD(wParam));

@@ -18,4 +18,10 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
   RegisterClassExW(&windowClass);
 }
 
+bool SetBusyPointer(bool busy, LPARAM lParam) {
+  if (!busy || LOWORD(lParam) != HTCLIENT) return false;
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  return true;
+}
+
 }  // namespace orv::win32

@@ -32,4 +32,9 @@ inline constexpr int kIconId = 1;
 // program's icon, the arrow pointer and the colour of dialogs as background.
 void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure);
 
+// WM_SETCURSOR during a run: the busy pointer over the client area, the
+// controls included (they leave the pointer to their parent first). True
+// when it set the pointer; otherwise the message goes on to DefWindowProcW.
+bool SetBusyPointer(bool busy, LPARAM lParam);
+
 }  // namespace orv::win32
