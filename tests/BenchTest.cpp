@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "CliFixture.h"
 #include "FlashCheck.h"
 #include "VirtualLogger.h"
@@ -127,6 +130,11 @@ TEST_F(Bench, UpdatesEachLoggerOnceWhenItIsPutOnAndRecordsEveryAttempt) {
   TVirtualLogger first(TakenOff());
   auto second = std::make_unique<TVirtualLogger>(TakenOff());
   const std::string secondPort = second->PortPath();
+  // When the second adapter is unplugged its pseudo-terminal goes, but its
+  // number stays taken until the bench has ended: freed, it could come back
+  // at once as the port of a test running beside this one.
+  const int secondNumber = open(secondPort.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(secondNumber, 0);
   const TRunResult run = Run({"--yes", "--watch", "--record", record.string(), first.PortPath(), secondPort},
                              [&](pid_t pid) {
     TInterruptAtTheEnd stop(pid);
@@ -152,6 +160,7 @@ TEST_F(Bench, UpdatesEachLoggerOnceWhenItIsPutOnAndRecordsEveryAttempt) {
     second.reset();
     ASSERT_TRUE(WaitFor([&] { return Said(secondPort, "no adapter") == 1; }));
   });
+  close(secondNumber);
   EXPECT_EQ(run.status, 0) << run.err;
 
   const std::vector<TRow> rows = CsvRows(record);

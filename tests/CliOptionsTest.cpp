@@ -29,6 +29,10 @@ TEST(CliOptions, BenchKeepsWatchAndSkipCurrentAndSharesTheRecord) {
   EXPECT_TRUE(options.watch && options.skipCurrent);
   EXPECT_EQ(options.recordFile, "bench.csv");
   EXPECT_EQ(options.sharedArgs, (TArgs{"--record", "bench.csv", "--yes"}));
+  // A logger taken off during its update frees its slot after a few repeats.
+  EXPECT_EQ(PortProcessArguments(options, "COM4"),
+            (TArgs{"--record", "bench.csv", "--yes", "--max-repeats", "3", "--json", "--yes", "--stdin-control", "--",
+                   "COM4"}));
   EXPECT_NO_THROW(ParseCliArguments({"--watch", "--all-ports"}));
 }
 

@@ -43,7 +43,8 @@ them, a third ends the program at once (130); a summary table follows.
 
 Options:
   -y, --yes             answer Yes to the question before an update
-      --max-repeats N   repeat a failed run at most N times (default: no limit)
+      --max-repeats N   repeat a failed run at most N times (default: no limit;
+                        3 with --watch)
       --images          list the firmware images this program can write
       --all-ports       update the loggers on every listed USB serial adapter
       --list-ports      list the USB serial adapters

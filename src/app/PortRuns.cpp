@@ -245,6 +245,10 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
 
 std::vector<std::string> PortProcessArguments(const TCliOptions& options, const std::string& port) {
   std::vector<std::string> args = options.sharedArgs;
+  // On a bench, a logger taken off in the middle of its update must not hold
+  // its slot until Ctrl-C: its runs are repeated a few times, not for ever.
+  if (options.watch && !options.maxRepeats)
+    args.insert(args.end(), {"--max-repeats", std::to_string(kBenchMaxRepeats)});
   // The questions were asked once, before any run started.
   args.insert(args.end(), {"--json", "--yes", "--stdin-control", "--", port});
   return args;

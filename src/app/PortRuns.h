@@ -138,6 +138,9 @@ inline constexpr std::size_t kMaxLineWidth = 79;
 inline constexpr const char* kCancelLine = "cancel";
 
 // The arguments of one port's process.
+// The repeats of a bench slot's runs when --max-repeats is not given.
+inline constexpr int kBenchMaxRepeats = 3;
+
 std::vector<std::string> PortProcessArguments(const TCliOptions& options, const std::string& port);
 
 }  // namespace orv
