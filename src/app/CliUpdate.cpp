@@ -220,8 +220,7 @@ int RunUntilDone(const TCliOptions& options, const std::string& port, std::chron
       StartRun(queue, 0, port, TRunStart::KeepingCancel);
       return true;
     } catch (const std::exception& e) {
-      window.Error() << "The update cannot be started: " << PrintableText(e.what())
-                     << ". Close programs that are not needed and try again.\n";
+      window.Error() << OnOneLine(StartFailureText(e.what())) << '\n';
       return false;
     }
   };

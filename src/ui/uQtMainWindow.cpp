@@ -24,7 +24,6 @@
 #include "uPortWatcher.h"
 #include "uProtocol.h"
 #include "uReportDock.h"
-#include "uStartOptions.h"
 
 namespace orv {
 namespace {

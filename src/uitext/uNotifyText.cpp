@@ -110,6 +110,21 @@ std::string StartText(const std::string& portText) {
   return Format("Start at serial port \"%s\"", PrintableText(portText).c_str());
 }
 
+std::string StartFailureText(const std::string& reason) {
+  return "The update cannot be started: " + PrintableText(reason) +
+         ".\r\nClose programs that are not needed and try again.";
+}
+
+std::string OnOneLine(const std::string& text) {
+  std::string line;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool lineBreak = text.compare(at, 2, "\r\n") == 0;
+    line += lineBreak ? ' ' : text[at];
+    if (lineBreak) ++at;
+  }
+  return line;
+}
+
 std::string FormatTimeStamp(const std::tm& localTime) {
   char stamp[16];
   std::strftime(stamp, sizeof stamp, "%H-%M-%S", &localTime);

@@ -37,6 +37,14 @@ TNotifyReaction DescribeNotification(std::int32_t code, std::int32_t value, cons
 // The text of the report line of a run's start, with the port made printable.
 std::string StartText(const std::string& portText);
 
+// What the user is told when no worker can be started for a run, `reason`
+// (the system's) made printable; the lines break with CR LF, as a box's.
+std::string StartFailureText(const std::string& reason);
+
+// `text` on one line, for a status bar or a terminal line: each CR LF
+// becomes a blank.
+std::string OnOneLine(const std::string& text);
+
 // The local time now.
 std::tm LocalTimeNow();
 

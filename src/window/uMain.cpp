@@ -16,17 +16,6 @@
 namespace orv {
 namespace {
 
-// The status bar shows one line: a message's line breaks become blanks.
-std::string WithoutLineBreaks(const std::string& text) {
-  std::string line;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const bool lineBreak = text.compare(at, 2, "\r\n") == 0;
-    line += lineBreak ? ' ' : text[at];
-    if (lineBreak) ++at;
-  }
-  return line;
-}
-
 // Narrow paths are UTF-8 on every platform we build for (on Windows through
 // the process's code page).
 std::string FolderOf(const std::string& fileName) { return std::filesystem::path(fileName).parent_path().string(); }
@@ -114,7 +103,7 @@ void TfrmMain::RefuseFirmwareFile(const std::string& fileName, const std::string
       "The firmware file \"" + PrintableText(fileName) + "\" cannot be read:\r\n" + PrintableText(reason);
   // The report keeps the run before; the status bar and the bar say what
   // happened now, not what an earlier run left there.
-  SetStatus(WithoutLineBreaks(text));
+  SetStatus(OnOneLine(text));
   FView.SetProgress(0);
   const THold hold(*this);
   FView.ShowError(text);
@@ -139,12 +128,13 @@ void TfrmMain::Restart(std::int32_t cmd, TRunStart start) {
   AddToReport(text);
   SetStatus(text);
   gReadInfoOnly = FView.ReadInfoOnlyTicked();
-  FProgress = 0;
   FView.SetProgress(0);
   FView.SetBusy(true);
   FRunning = true;
   try {
-    FCommThread = StartRun(FhWindow, cmd, FPort, start);
+    // The window needs no more of the run than whether it goes on, which its
+    // notifications tell; the handle is not kept.
+    StartRun(FhWindow, cmd, FPort, start);
   } catch (const std::exception& e) {
     RefuseStart(e.what());
   }
@@ -154,9 +144,8 @@ void TfrmMain::RefuseStart(const std::string& reason) {
   // No worker, so no notification will end the run: the window ends it.
   UpdateFinished();
   FView.Beep();
-  const std::string text = "The update cannot be started: " + PrintableText(reason) +
-                           ".\r\nClose programs that are not needed and try again.";
-  SetStatus(WithoutLineBreaks(text));
+  const std::string text = StartFailureText(reason);
+  SetStatus(OnOneLine(text));
   const THold hold(*this);
   FView.ShowError(text);
 }
@@ -164,7 +153,6 @@ void TfrmMain::RefuseStart(const std::string& reason) {
 void TfrmMain::UpdateFinished() {
   FView.SetBusy(false);
   FRunning = false;
-  FCommThread = TRunHandle();
   SetApplicationTitle(kMainTitle);
 }
 
@@ -180,7 +168,6 @@ void TfrmMain::WMCommNotify(std::int32_t code, std::int32_t value) {
   const TNotifyReaction reaction = DescribeNotification(code, value, FView.PortText());
   switch (reaction.action) {
     case TNotifyAction::Complete:
-      FProgress = 100;
       FView.SetProgress(100);
       UpdateFinished();
       break;
@@ -189,11 +176,13 @@ void TfrmMain::WMCommNotify(std::int32_t code, std::int32_t value) {
       UpdateFinished();
       FView.Beep();
       break;
-    case TNotifyAction::Progress:
-      FProgress = std::clamp(value, 0, 100);
-      FView.SetProgress(FProgress);
-      SetApplicationTitle(std::to_string(FProgress) + "%");
+    case TNotifyAction::Progress: {
+      // The title names the position the bar shows.
+      const int percent = std::clamp(value, 0, 100);
+      FView.SetProgress(percent);
+      SetApplicationTitle(std::to_string(percent) + "%");
       break;
+    }
     case TNotifyAction::RepeatAfterPause:
     case TNotifyAction::None:
       break;

@@ -126,10 +126,8 @@ class TfrmMain {
   TMainLayout FLayout;
 
   std::string FPort;
-  TRunHandle FCommThread;
-  bool FRunning = false;
+  bool FRunning = false;  // FCommThread: set from a run's start until its outcome is handled
   std::string FApplicationTitle;
-  int FProgress = 0;
   std::string FFileFolder;  // where the open-file dialog starts
 
   int FHolds = 0;
