@@ -37,10 +37,14 @@ const char* SlotStateName(TSlotState state) {
   return "";
 }
 
+bool LoggerStillOn(TSlotState state) {
+  return state == TSlotState::Passed || state == TSlotState::Failed || state == TSlotState::Skipped;
+}
+
 TSlotStep NextSlotStep(TSlotState state, int silences, const TProbeAnswer& answer, bool takingLoggers,
                        bool leaveAlone) {
   using TKind = TProbeAnswer::TKind;
-  const bool loggerOn = state == TSlotState::Passed || state == TSlotState::Failed || state == TSlotState::Skipped;
+  const bool loggerOn = LoggerStillOn(state);
   if (answer.kind == TKind::NoAdapter) return {TSlotState::NoAdapter, 0, TSlotAction::Ask};
   if (loggerOn) {
     // A port that cannot be opened now tells nothing of the logger on it.
@@ -227,12 +231,10 @@ class TBench {
     slot.lastOutcome = run->outcome.empty() ? kEndedWithoutResult : run->outcome;
     if (status == kExitCompleted) {
       ++slot.passed;
-      ++FPassed;
       FBellsDue += kBellsPassed;
       slot.state = TSlotState::Passed;
     } else {
       ++slot.failed;
-      ++FFailed;
       FBellsDue += kBellsFailed;
       slot.state = TSlotState::Failed;
       if (!FFirstFailed) FFirstFailed = {slot.shownPort, slot.port, status, TimeStampNow()};
@@ -249,7 +251,6 @@ class TBench {
   // so. With the lock held in `lock`; the record is written without it.
   void LeaveAlone(TSlot& slot, std::unique_lock<std::mutex>& lock) {
     ++slot.skipped;
-    ++FSkipped;
     FBellsDue += kBellsPassed;
     const std::string runs = RunsText(slot.found->deviceClass, slot.found->version);
     slot.lastOutcome = "Left alone: it runs " + runs + " already (--skip-current)";
@@ -278,8 +279,7 @@ class TBench {
   // The slot's new state as an event: a JSON object with --json, a line
   // without a screen of lines. With the lock held.
   void Tell(const TSlot& slot) {
-    const bool result = slot.state == TSlotState::Passed || slot.state == TSlotState::Failed ||
-                        slot.state == TSlotState::Skipped;
+    const bool result = LoggerStillOn(slot.state);
     if (FOptions.json) {
       nlohmann::json event{
           {key::kTime, TimeStampNow()}, {key::kPort, slot.port}, {key::kSlot, SlotStateName(slot.state)}};
@@ -305,13 +305,20 @@ class TBench {
   }
 
   void AddCounters(nlohmann::json& event) const {
-    event[key::kPassed] = FPassed;
-    event[key::kFailed] = FFailed;
-    event[key::kSkipped] = FSkipped;
+    event[key::kPassed] = Sum(&TSlot::passed);
+    event[key::kFailed] = Sum(&TSlot::failed);
+    event[key::kSkipped] = Sum(&TSlot::skipped);
     event[key::kTotal] = Total();
   }
 
-  int Total() const { return FPassed + FFailed + FSkipped; }
+  // A counter over every slot; slots are never removed.
+  int Sum(int TSlot::*count) const {
+    int sum = 0;
+    for (const auto& slot : FSlots) sum += (*slot).*count;
+    return sum;
+  }
+
+  int Total() const { return Sum(&TSlot::passed) + Sum(&TSlot::failed) + Sum(&TSlot::skipped); }
 
   // Loggers an hour since the bench started; none in its first minute, when
   // the rate would say nothing.
@@ -323,8 +330,8 @@ class TBench {
 
   std::string CountersText() const {
     std::ostringstream text;
-    text << FPassed << " passed, " << FFailed << " failed, ";
-    if (FOptions.skipCurrent) text << FSkipped << " left alone, ";
+    text << Sum(&TSlot::passed) << " passed, " << Sum(&TSlot::failed) << " failed, ";
+    if (FOptions.skipCurrent) text << Sum(&TSlot::skipped) << " left alone, ";
     text << Total() << " in all";
     if (const auto perHour = PerHour()) text << ", " << *perHour << " per hour";
     return text.str();
@@ -455,9 +462,6 @@ class TBench {
   std::condition_variable FWake;  // a slot's pause between two questions ends early: the bench stops
   bool FStopping = false;
   bool FCancelSent = false;
-  int FPassed = 0;
-  int FFailed = 0;
-  int FSkipped = 0;
   std::optional<TFirstFailed> FFirstFailed;
   int FBellsDue = 0;
   TClock::time_point FNextBell;

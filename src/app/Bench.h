@@ -38,6 +38,9 @@ enum class TSlotState {
 // A short name for machines ("no-adapter", "waiting" ...).
 const char* SlotStateName(TSlotState state);
 
+// Whether the slot has a result for the logger on it, which is still on.
+bool LoggerStillOn(TSlotState state);
+
 enum class TSlotAction {
   Ask,     // ask again after the interval
   Update,  // update the logger that answered

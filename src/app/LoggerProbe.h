@@ -21,7 +21,6 @@ struct TProbeAnswer {
   std::uint16_t version = 0;  // high byte major, low byte minor
   std::string why;
 
-  bool operator==(const TProbeAnswer&) const = default;
 };
 
 class TLoggerProbe {

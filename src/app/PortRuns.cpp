@@ -29,8 +29,10 @@ std::optional<std::int64_t> Number(const nlohmann::json& event, const char* key)
   return it->get<std::int64_t>();
 }
 
-}  // namespace
+// Terminal lines longer than this would wrap and spoil the redrawing.
+constexpr std::size_t kMaxLineWidth = 79;
 
+// Cuts `text` to `width` bytes without splitting a UTF-8 character.
 std::string CutTo(std::string text, std::size_t width) {
   if (text.size() <= width) return text;
   std::size_t end = width;
@@ -38,6 +40,8 @@ std::string CutTo(std::string text, std::size_t width) {
   text.resize(end);
   return text;
 }
+
+}  // namespace
 
 TPortRun::TPortRun(std::string portName) : port(std::move(portName)), shownPort(PrintableText(port)) {}
 

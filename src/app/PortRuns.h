@@ -128,19 +128,13 @@ class TPortRunner {
   std::vector<std::size_t> FLineWidths;  // of the lines on screen
 };
 
-// Cuts `text` to `width` bytes without splitting a UTF-8 character.
-std::string CutTo(std::string text, std::size_t width);
-
-// Terminal lines longer than this would wrap and spoil the redrawing.
-inline constexpr std::size_t kMaxLineWidth = 79;
-
 // The line on a port process's standard input that cancels its run.
 inline constexpr const char* kCancelLine = "cancel";
 
-// The arguments of one port's process.
 // The repeats of a bench slot's runs when --max-repeats is not given.
 inline constexpr int kBenchMaxRepeats = 3;
 
+// The arguments of one port's process.
 std::vector<std::string> PortProcessArguments(const TCliOptions& options, const std::string& port);
 
 }  // namespace orv

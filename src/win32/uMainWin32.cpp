@@ -208,7 +208,6 @@ void TMainWindow::SetProgress(int percent) {
 // window (the report and the dialogs belong to it), so the application title
 // is the main window's title.
 void TMainWindow::SetApplicationTitle(const std::string& title) {
-  FTitle = title;
   SetWindowTextW(FWindow, WideFromUtf8(title).c_str());
 }
 
@@ -294,9 +293,9 @@ void TMainWindow::ClearReport() { FProtocol->Clear(); }
 bool TMainWindow::Ask(const std::string& question) { return AskYesNo(FWindow, question); }
 
 // Boxes carry the application title, as the task bar shows it.
-void TMainWindow::ShowMessage(const std::string& text) { ShowBox(FWindow, FTitle, text, 0); }
+void TMainWindow::ShowMessage(const std::string& text) { ShowBox(FWindow, FLogic->ApplicationTitle(), text, 0); }
 
-void TMainWindow::ShowError(const std::string& text) { ShowBox(FWindow, FTitle, text, MB_ICONERROR); }
+void TMainWindow::ShowError(const std::string& text) { ShowBox(FWindow, FLogic->ApplicationTitle(), text, MB_ICONERROR); }
 
 std::string TMainWindow::ChooseFile(const std::string& folder) { return ChooseOpenFile(FWindow, folder); }
 

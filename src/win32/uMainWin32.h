@@ -105,7 +105,6 @@ class TMainWindow final : public TMainView {
   TFont FFont;
   TMainLayout FLayout;
   bool FBusy = false;
-  std::string FTitle;
   TTaskBarProgress FTaskBar;
   std::unique_ptr<TfrmProtocol> FProtocol;
   std::unique_ptr<TNotifyWindow> FNotify;
