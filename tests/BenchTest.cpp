@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -187,7 +188,36 @@ TEST_F(Bench, UpdatesEachLoggerOnceWhenItIsPutOnAndRecordsEveryAttempt) {
 }
 
 // On a terminal: a line per slot, the counters, and the bells.
-TEST_F(Bench, ShowsEachSlotAndRingsOnceForAPassAndThreeTimesForAFailure) {
+// The rows of a terminal's output on which `text` stands, escape sequences
+// left out.
+std::vector<std::string> RowsWith(const std::string& screen, const std::string& text) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (std::size_t i = 0; i <= screen.size(); ++i) {
+    if (i == screen.size() || screen[i] == '\n' || screen[i] == '\r') {
+      if (row.find(text) != std::string::npos) rows.push_back(row);
+      row.clear();
+    } else if (screen[i] == '\x1b' && i + 1 < screen.size() && screen[i + 1] == '[') {
+      i += 2;
+      while (i < screen.size() && !std::isalpha(static_cast<unsigned char>(screen[i]))) ++i;
+    } else {
+      row += screen[i];
+    }
+  }
+  return rows;
+}
+
+struct TBenchScreen {
+  const char* name;
+  unsigned short columns;
+  const char* failed;  // what the failed slot's line says after its port
+};
+
+void PrintTo(const TBenchScreen& c, std::ostream* os) { *os << c.name; }
+
+class BenchScreen : public Bench, public ::testing::WithParamInterface<TBenchScreen> {};
+
+TEST_P(BenchScreen, ShowsEachSlotOnOneRowAndRingsOnceForAPassAndThreeTimesForAFailure) {
   TVirtualLogger healthy(TakenOff());
   TVirtualLoggerConfig noImage = TakenOff();
   noImage.updateId = 0x0001;  // no image fits: error 47 after the bootloader entry
@@ -199,12 +229,18 @@ TEST_F(Bench, ShowsEachSlotAndRingsOnceForAPassAndThreeTimesForAFailure) {
         healthy.PutOn();
         failing.PutOn();
         ASSERT_TRUE(WaitFor([&] { return Occurrences(screen(), "\a") == 4; })) << screen();
-      });
+      },
+      GetParam().columns);
   EXPECT_EQ(run.status, 47);
-  EXPECT_NE(run.out.find(healthy.PortPath() + "  PASSED: updated; take it off"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(failing.PortPath() + "  FAILED, exit 47: in its bootloader, firmware unchanged; take it off"),
-            std::string::npos)
+  // The port column is as wide as the longer name.
+  const std::size_t column = std::max(healthy.PortPath().size(), failing.PortPath().size()) + 2;
+  const auto slotLine = [&](const std::string& port, const std::string& text) {
+    return port + std::string(column - port.size(), ' ') + text;
+  };
+  EXPECT_NE(run.out.find(slotLine(healthy.PortPath(), "PASSED: updated; take it off")), std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find(slotLine(failing.PortPath(), GetParam().failed)), std::string::npos) << run.out;
+  for (const std::string& row : RowsWith(run.out, "take it off")) EXPECT_LT(row.size(), GetParam().columns) << row;
   EXPECT_NE(run.out.find("Bench: 1 passed, 1 failed, 2 in all"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Exit status 47: that of " + failing.PortPath()), std::string::npos) << run.out;
   const std::vector<TRow> rows = RecordRows(record);
@@ -216,6 +252,15 @@ TEST_F(Bench, ShowsEachSlotAndRingsOnceForAPassAndThreeTimesForAFailure) {
   EXPECT_EQ((*failed)[Column("logger_state")], "sent-to-bootloader");
   EXPECT_EQ((*failed)[Column("outcome")], "There is no update available or the logger has another update ID!");
 }
+
+// Pseudo-terminal names take 10 to 12 columns: 50 columns leave no room for
+// the logger's state, which the notice above the lines tells.
+INSTANTIATE_TEST_SUITE_P(
+    Widths, BenchScreen,
+    ::testing::Values(
+        TBenchScreen{"Wide", 132, "FAILED, exit 47: in its bootloader, firmware unchanged; take it off"},
+        TBenchScreen{"Narrow", 50, "FAILED, exit 47; take it off"}),
+    [](const ::testing::TestParamInfo<TBenchScreen>& info) { return std::string(info.param.name); });
 
 struct TStop {
   const char* name;

@@ -49,10 +49,11 @@ class CommandLine : public ::testing::Test {
 
   // Runs the program without pauses on a terminal of its own.
   TRunResult RunOnTerminal(const std::vector<std::string>& args,
-                           const std::function<void(pid_t, const TScreenSoFar&)>& whileRunning) {
+                           const std::function<void(pid_t, const TScreenSoFar&)>& whileRunning,
+                           unsigned short columns = 80) {
     std::vector<std::string> argv{ORV_CLI_PROGRAM_WITHOUT_PAUSES};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgramOnTerminal(argv, {{"XDG_CONFIG_HOME", home.string()}}, whileRunning);
+    return RunProgramOnTerminal(argv, {{"XDG_CONFIG_HOME", home.string()}}, whileRunning, columns);
   }
 
   // What the program has written to standard error so far (Run and

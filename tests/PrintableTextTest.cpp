@@ -58,5 +58,40 @@ INSTANTIATE_TEST_SUITE_P(
         TPrintableCase{"C1InsideAValidCharacter", "\xE2\x9B\x84", "\xE2\x9B\x84"}),
     [](const auto& info) { return info.param.name; });
 
+struct TColumnsCase {
+  std::string name;
+  std::string text;
+  std::size_t columns;
+  std::string firstFour;  // the start that takes at most 4 columns
+  std::string lastFour;   // the end that takes at most 4 columns
+};
+
+void PrintTo(const TColumnsCase& c, std::ostream* os) { *os << c.name; }
+
+class TextColumns : public ::testing::TestWithParam<TColumnsCase> {};
+
+TEST_P(TextColumns, CountsWhatATerminalShowsAndNeverSplitsACharacter) {
+  const auto& c = GetParam();
+  EXPECT_EQ(orv::TextColumns(c.text), c.columns);
+  EXPECT_EQ(FirstColumns(c.text, 4), c.firstFour);
+  EXPECT_EQ(LastColumns(c.text, 4), c.lastFour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextColumns,
+    ::testing::Values(TColumnsCase{"Empty", "", 0, "", ""},
+                      TColumnsCase{"Ascii", "/dev/ttyUSB0", 12, "/dev", "USB0"},
+                      TColumnsCase{"TwoByteLetters", "M\xC3\xBCnchen\xC3\xBC", 8, "M\xC3\xBCnc", "hen\xC3\xBC"},
+                      // e + COMBINING ACUTE ACCENT is one column.
+                      TColumnsCase{"CombiningMark", "Cafe\xCC\x81s", 5, "Cafe\xCC\x81", "afe\xCC\x81s"},
+                      // 日本語: two columns each; a cut never leaves half of one.
+                      TColumnsCase{"WideCharacters", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6,
+                                   "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x9C\xAC\xE8\xAA\x9E"},
+                      TColumnsCase{"WideAfterNarrow", "abc\xE6\x97\xA5", 5, "abc", "bc\xE6\x97\xA5"},
+                      TColumnsCase{"Emoji", "ok\xF0\x9F\x94\x8C", 4, "ok\xF0\x9F\x94\x8C", "ok\xF0\x9F\x94\x8C"},
+                      // Bytes that start no UTF-8 character are shown one column each.
+                      TColumnsCase{"Latin1Bytes", "M\xFCnchen", 7, "M\xFCnc", "chen"},
+                      TColumnsCase{"EscapedControl", "a\\x1Bb", 6, "a\\x1", "x1Bb"}));
+
 }  // namespace
 }  // namespace orv

@@ -299,7 +299,7 @@ class TBench {
     const std::string text =
         slot.state == TSlotState::Updating
             ? "a logger is on, it runs " + RunsText(slot.found->deviceClass, slot.found->version) + ": updating"
-            : SlotText(slot);
+            : WholeText(SlotParts(slot));
     FRunner.Err("[" + slot.shownPort + "] " + TimeStampNow() + " " + text);
     if (result) FRunner.Err("[bench] " + TimeStampNow() + " " + CountersText());
   }
@@ -338,30 +338,33 @@ class TBench {
   }
 
   // What the slot's line says after its port.
-  std::string SlotText(const TSlot& slot) const {
+  std::vector<TLinePart> SlotParts(const TSlot& slot) const {
     switch (slot.state) {
       case TSlotState::NoAdapter:
-        return "no adapter";
+        return {{"no adapter"}};
       case TSlotState::CannotOpen:
-        return "cannot open the port: " + slot.why;
+        return {{"cannot open the port"}, {": " + slot.why, TGiveWay::Step}};
       case TSlotState::Waiting:
-        return FStopping ? "stopped" : "waiting for a logger";
-      case TSlotState::Updating:
-        return "updating" + FRunner.ProgressText(*slot.run);
+        return {{FStopping ? "stopped" : "waiting for a logger"}};
+      case TSlotState::Updating: {
+        std::vector<TLinePart> parts{{"updating"}};
+        for (TLinePart& part : FRunner.ProgressParts(*slot.run)) parts.push_back(std::move(part));
+        return parts;
+      }
       case TSlotState::Passed:
-        return "PASSED: updated; take it off";
+        return {{"PASSED: updated; take it off"}};
       case TSlotState::Failed:
-        return "FAILED, exit " + std::to_string(slot.run->Status()) + ": " +
-               LoggerStateSummary(slot.run->tracker.State()) + "; take it off";
+        return {{"FAILED, exit " + std::to_string(slot.run->Status())},
+                {std::string(": ") + LoggerStateSummary(slot.run->tracker.State()), TGiveWay::State},
+                {"; take it off"}};
       case TSlotState::Skipped:
-        return "left alone: runs " + RunsText(slot.found->deviceClass, slot.found->version) + "; take it off";
+        return {{"left alone: runs " + RunsText(slot.found->deviceClass, slot.found->version) + "; take it off"}};
     }
     return {};
   }
 
   // The bench on a terminal: the counters, then a line per slot.
-  std::vector<std::string> Screen() const {
-    std::vector<std::string> lines;
+  std::vector<TScreenLine> Screen() const {
     std::string counters = "Bench: " + CountersText() + ", " +
                            FormatDuration(std::chrono::duration_cast<milliseconds>(TClock::now() - FStarted));
     if (FCancelSent) {
@@ -369,15 +372,8 @@ class TBench {
     } else if (FStopping) {
       counters += "; no new loggers";
     }
-    lines.push_back(counters);
-    std::size_t portWidth = 0;
-    for (const auto& slot : FSlots) portWidth = std::max(portWidth, slot->shownPort.size());
-    portWidth = std::min<std::size_t>(portWidth, 32);
-    for (const auto& slot : FSlots) {
-      std::ostringstream line;
-      line << std::left << std::setw(static_cast<int>(portWidth)) << slot->shownPort << "  " << SlotText(*slot);
-      lines.push_back(line.str());
-    }
+    std::vector<TScreenLine> lines{{"", {{counters}}}};
+    for (const auto& slot : FSlots) lines.push_back({slot->shownPort, SlotParts(*slot)});
     return lines;
   }
 

@@ -1,6 +1,8 @@
 #pragma once
 // What orv7-update needs from the console it runs in. One file per operating
 // system (CliConsolePosix.cpp, CliConsoleWin32.cpp); CMake picks the file.
+#include <cstddef>
+
 namespace orv {
 
 // Makes the console's interrupt the Cancel button: the first one cancels the
@@ -22,6 +24,10 @@ bool IsInteractiveError();
 // sequences), for a progress line per port. On Windows this switches the
 // console's sequence processing on.
 bool ErrorTakesCursorMovement();
+
+// The width of the console that standard error shows, in columns, as it is
+// now (a window made narrower is seen at the next call); 0 when not known.
+std::size_t ErrorColumns();
 
 // Ends the program at once with `status`, from any thread, without waiting
 // for locks that another thread may hold.

@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -40,6 +41,11 @@ bool IsInteractiveError() { return isatty(STDERR_FILENO) != 0; }
 bool ErrorTakesCursorMovement() {
   const char* term = std::getenv("TERM");
   return IsInteractiveError() && term != nullptr && std::string_view(term) != "dumb";
+}
+
+std::size_t ErrorColumns() {
+  struct winsize size {};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 // _exit is safe in a signal handler.

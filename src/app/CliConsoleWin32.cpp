@@ -61,6 +61,12 @@ bool ErrorTakesCursorMovement() {
   return GetConsoleMode(error, &mode) != 0 && SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+std::size_t ErrorColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == 0) return 0;
+  return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 // TerminateProcess, not exit(): the main thread may hold the runtime's locks
 // that an orderly exit would wait for.
 void EndAtOnce(int status) {

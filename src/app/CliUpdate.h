@@ -23,6 +23,7 @@ struct TCliConsole {
   std::ostream& err;  // message texts, questions, the progress bar
   bool errIsTerminal = false;
   bool errMovesCursor = false;  // the terminal takes cursor movements (a line per port)
+  std::size_t (*errColumns)() = nullptr;  // the terminal's width now; 0 or none: not known
 };
 
 // Set by the interrupt handler: the user asked to cancel. Stays set, so that

@@ -29,18 +29,6 @@ std::optional<std::int64_t> Number(const nlohmann::json& event, const char* key)
   return it->get<std::int64_t>();
 }
 
-// Terminal lines longer than this would wrap and spoil the redrawing.
-constexpr std::size_t kMaxLineWidth = 79;
-
-// Cuts `text` to `width` bytes without splitting a UTF-8 character.
-std::string CutTo(std::string text, std::size_t width) {
-  if (text.size() <= width) return text;
-  std::size_t end = width;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
-
 }  // namespace
 
 TPortRun::TPortRun(std::string portName) : port(std::move(portName)), shownPort(PrintableText(port)) {}
@@ -159,50 +147,57 @@ void TPortRunner::OnEvent(TPortRun& run, nlohmann::json event) {
   }
 }
 
-void TPortRunner::Flush(const std::vector<std::string>& screen, int bells) {
+void TPortRunner::Flush(const std::vector<TScreenLine>& screen, int bells) {
   for (const std::string& line : FOutputLines) FConsole.out << line << '\n';
   FConsole.out.flush();
   for (const std::string& line : FErrorLines) FConsole.err << line << '\n';
   FOutputLines.clear();
   FErrorLines.clear();
   if (FDrawLines) {
-    if (!FNotices.empty()) WriteAboveTheLines();
-    Draw(screen);
+    const std::size_t known = FConsole.errColumns ? FConsole.errColumns() : 0;
+    const std::size_t columns = known > 0 ? known : kDefaultTerminalColumns;
+    if (!FNotices.empty()) WriteAboveTheLines(columns);
+    Draw(FitScreen(screen, columns), columns);
   }
   if (bells > 0) FConsole.err << std::string(static_cast<std::size_t>(bells), '\a');
   FConsole.err.flush();
 }
 
+// How many rows up the lines drawn last begin. A terminal made narrower may
+// have wrapped them onto more rows (some do, some cut them): then nothing
+// above is overwritten, and the lines are drawn afresh below.
+std::size_t TPortRunner::RowsUpToTheLines(std::size_t columns) const {
+  return columns >= FDrawnColumns ? FLinesDrawn : 0;
+}
+
 // The notices, where the lines drawn in place stood; the lines follow below
 // them. A notice may wrap: the lines are drawn afresh below wherever it ends.
-void TPortRunner::WriteAboveTheLines() {
+void TPortRunner::WriteAboveTheLines(std::size_t columns) {
   std::ostringstream screen;
-  if (!FLineWidths.empty()) screen << "\r\x1b[" << FLineWidths.size() << "A\x1b[J";
+  if (const std::size_t up = RowsUpToTheLines(columns); up > 0) screen << "\r\x1b[" << up << "A\x1b[J";
   for (const std::string& notice : FNotices) screen << notice << '\n';
   FConsole.err << screen.str();
   FNotices.clear();
-  FLineWidths.clear();
+  FLinesDrawn = 0;
 }
 
-// The lines, drawn over the last ones. The cursor goes up with an escape
-// sequence; each line is padded with spaces over a longer earlier one.
-void TPortRunner::Draw(const std::vector<std::string>& screen) {
+// The lines, drawn over the last ones: the cursor goes up with an escape
+// sequence, and each line clears what is left of the one it overwrites.
+void TPortRunner::Draw(const std::vector<std::string>& screen, std::size_t columns) {
   std::ostringstream out;
   // Spaces over a "^C" that the terminal echoed below the lines.
   out << "\r    \r";
-  if (!FLineWidths.empty()) out << "\x1b[" << FLineWidths.size() << 'A';
+  const std::size_t up = RowsUpToTheLines(columns);
+  if (up > 0) out << "\x1b[" << up << 'A';
   // Lines that are no longer drawn are cleared.
-  const std::size_t drawn = std::max(FLineWidths.size(), screen.size());
-  FLineWidths.resize(drawn, 0);
-  for (std::size_t i = 0; i < drawn; ++i) {
-    const std::string line = i < screen.size() ? CutTo(screen[i], kMaxLineWidth) : std::string();
-    out << '\r' << line << std::string(FLineWidths[i] > line.size() ? FLineWidths[i] - line.size() : 0, ' ') << '\n';
-    FLineWidths[i] = line.size();
-  }
+  const std::size_t drawn = std::max(up, screen.size());
+  for (std::size_t i = 0; i < drawn; ++i) out << '\r' << (i < screen.size() ? screen[i] : std::string()) << "\x1b[K\n";
+  FLinesDrawn = drawn;
+  FDrawnColumns = columns;
   FConsole.err << out.str();
 }
 
-std::string TPortRunner::ProgressText(const TPortRun& run) const {
+std::vector<TLinePart> TPortRunner::ProgressParts(const TPortRun& run) const {
   std::ostringstream line;
   line << std::right << std::setw(3) << std::max(run.percent, 0) << "%  ";
   if (run.remaining) {
@@ -212,8 +207,7 @@ std::string TPortRunner::ProgressText(const TPortRun& run) const {
   } else {
     line << std::string(14, ' ');
   }
-  line << "  " << run.step;
-  return line.str();
+  return {{line.str()}, {"  " + run.step, TGiveWay::Step}};
 }
 
 std::vector<std::string> TPortRunner::Finish(TPortRun& run) {

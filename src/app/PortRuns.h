@@ -22,6 +22,7 @@
 #include "CliOptions.h"
 #include "CliUpdate.h"
 #include "LoggerState.h"
+#include "ScreenLines.h"
 
 namespace orv {
 
@@ -95,12 +96,12 @@ class TPortRunner {
   void Err(std::string line) { FErrorLines.push_back(std::move(line)); }
   void Notice(std::string line) { FNotices.push_back(std::move(line)); }
   // Writes what was queued since the last call, then, when drawing, `screen`
-  // over the lines drawn before; `bells` bell characters ring after it. With
-  // the lock held.
-  void Flush(const std::vector<std::string>& screen, int bells = 0);
+  // over the lines drawn before, fitted to the terminal's width; `bells` bell
+  // characters ring after it. With the lock held.
+  void Flush(const std::vector<TScreenLine>& screen, int bells = 0);
 
   // A run under way as a line shows it: percent, time left, last step.
-  std::string ProgressText(const TPortRun& run) const;
+  std::vector<TLinePart> ProgressParts(const TPortRun& run) const;
 
   // After a run's process has ended: writes what a process that ended
   // without its final event (a crash) did not write, its result to the report
@@ -113,8 +114,9 @@ class TPortRunner {
   void ReadOutput(TPortRun& run);
   void ReadErrors(TPortRun& run);
   void OnEvent(TPortRun& run, nlohmann::json event);
-  void WriteAboveTheLines();
-  void Draw(const std::vector<std::string>& screen);
+  void WriteAboveTheLines(std::size_t columns);
+  void Draw(const std::vector<std::string>& screen, std::size_t columns);
+  std::size_t RowsUpToTheLines(std::size_t columns) const;
 
   const TCliOptions& FOptions;
   TCliConsole& FConsole;
@@ -125,7 +127,8 @@ class TPortRunner {
   std::deque<std::string> FOutputLines;  // for standard output, in order of arrival
   std::deque<std::string> FErrorLines;   // for standard error
   std::deque<std::string> FNotices;      // for standard error, above the lines drawn in place
-  std::vector<std::size_t> FLineWidths;  // of the lines on screen
+  std::size_t FLinesDrawn = 0;    // on screen, one row each
+  std::size_t FDrawnColumns = 0;  // the terminal's width when they were drawn
 };
 
 // The line on a port process's standard input that cancels its run.

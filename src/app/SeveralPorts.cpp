@@ -50,21 +50,17 @@ class TSeveralPorts {
     return std::all_of(FRuns.begin(), FRuns.end(), [](const auto& run) { return run->done; });
   }
 
-  std::vector<std::string> ProgressLines() const {
-    std::size_t portWidth = 0;
-    for (const auto& run : FRuns) portWidth = std::max(portWidth, run->shownPort.size());
-    portWidth = std::min<std::size_t>(portWidth, 32);
-    std::vector<std::string> lines;
+  std::vector<TScreenLine> ProgressLines() const {
+    std::vector<TScreenLine> lines;
     for (const auto& run : FRuns) {
-      std::ostringstream line;
-      line << std::left << std::setw(static_cast<int>(portWidth)) << run->shownPort << "  ";
-      if (run->done) {
-        line << (run->Status() == kExitCompleted ? std::string("done") : "exit " + std::to_string(run->Status()))
-             << "  " << LoggerStateSummary(run->tracker.State());
-      } else {
-        line << FRunner.ProgressText(*run);
+      if (!run->done) {
+        lines.push_back({run->shownPort, FRunner.ProgressParts(*run)});
+        continue;
       }
-      lines.push_back(line.str());
+      const int status = run->Status();
+      lines.push_back({run->shownPort,
+                       {{status == kExitCompleted ? std::string("done") : "exit " + std::to_string(status)},
+                        {std::string("  ") + LoggerStateSummary(run->tracker.State()), TGiveWay::State}}});
     }
     return lines;
   }

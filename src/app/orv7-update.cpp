@@ -210,7 +210,8 @@ int Run(int argc, char** argv) {
   }
 
   const bool linePerPort = options.watch || ports.size() > 1;
-  TCliConsole console{std::cout, std::cerr, IsInteractiveError(), linePerPort && ErrorTakesCursorMovement()};
+  TCliConsole console{std::cout, std::cerr, IsInteractiveError(), linePerPort && ErrorTakesCursorMovement(),
+                      ErrorColumns};
   if (options.watch) return RunBench(options, ports, console, pacing.pollInterval);
   if (ports.size() > 1) return RunOnSeveralPorts(options, ports, console);
   const int status = RunCliUpdate(options, ports.front(), console, pacing.repeatPause);

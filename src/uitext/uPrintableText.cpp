@@ -1,5 +1,10 @@
 #include "uPrintableText.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
 namespace orv {
 namespace {
 
@@ -59,7 +64,98 @@ void AppendEscaped(std::string& shown, std::string_view bytes) {
   }
 }
 
+// The characters of `text`: each valid UTF-8 character, or one byte that
+// starts none.
+std::vector<std::string_view> Characters(std::string_view text) {
+  std::vector<std::string_view> characters;
+  while (!text.empty()) {
+    const std::size_t length = Utf8CharacterLength(text);
+    characters.push_back(text.substr(0, length == 0 ? 1 : length));
+    text.remove_prefix(characters.back().size());
+  }
+  return characters;
+}
+
+char32_t CodePoint(std::string_view character) {
+  const unsigned char lead = ByteAt(character, 0);
+  if (character.size() == 1) return lead;
+  char32_t point = lead & (0xFF >> (character.size() + 1));
+  for (std::size_t at = 1; at < character.size(); ++at) point = point << 6 | (ByteAt(character, at) & 0x3F);
+  return point;
+}
+
+struct TRange {
+  char32_t first;
+  char32_t last;
+};
+
+// Combining marks and zero-width characters: they take no column of their own.
+constexpr std::array kZeroWidth{
+    TRange{0x0300, 0x036F}, TRange{0x0483, 0x0489}, TRange{0x0591, 0x05BD}, TRange{0x0610, 0x061A},
+    TRange{0x064B, 0x065F}, TRange{0x0E31, 0x0E31}, TRange{0x0E34, 0x0E3A}, TRange{0x1AB0, 0x1AFF},
+    TRange{0x1DC0, 0x1DFF}, TRange{0x200B, 0x200F}, TRange{0x2028, 0x202E}, TRange{0x2060, 0x2069},
+    TRange{0x20D0, 0x20FF}, TRange{0xFE00, 0xFE0F}, TRange{0xFE20, 0xFE2F}, TRange{0xFEFF, 0xFEFF},
+};
+
+// East Asian wide and full-width characters and emoji: two columns each.
+constexpr std::array kDoubleWidth{
+    TRange{0x1100, 0x115F},   TRange{0x231A, 0x231B},   TRange{0x2329, 0x232A},   TRange{0x23E9, 0x23EC},
+    TRange{0x25FD, 0x25FE},   TRange{0x2614, 0x2615},   TRange{0x2648, 0x2653},   TRange{0x26AA, 0x26AB},
+    TRange{0x26BD, 0x26BE},   TRange{0x26F5, 0x26F5},   TRange{0x26FA, 0x26FA},   TRange{0x2705, 0x2705},
+    TRange{0x270A, 0x270B},   TRange{0x2728, 0x2728},   TRange{0x274C, 0x274C},   TRange{0x2753, 0x2757},
+    TRange{0x2795, 0x2797},   TRange{0x2B1B, 0x2B1C},   TRange{0x2B50, 0x2B50},   TRange{0x2E80, 0x303E},
+    TRange{0x3041, 0x33FF},   TRange{0x3400, 0x4DBF},   TRange{0x4E00, 0x9FFF},   TRange{0xA000, 0xA4CF},
+    TRange{0xA960, 0xA97F},   TRange{0xAC00, 0xD7A3},   TRange{0xF900, 0xFAFF},   TRange{0xFE10, 0xFE19},
+    TRange{0xFE30, 0xFE6F},   TRange{0xFF00, 0xFF60},   TRange{0xFFE0, 0xFFE6},   TRange{0x16FE0, 0x18AFF},
+    TRange{0x1B000, 0x1B2FF}, TRange{0x1F004, 0x1F004}, TRange{0x1F0CF, 0x1F0CF}, TRange{0x1F18E, 0x1F18E},
+    TRange{0x1F191, 0x1F19A}, TRange{0x1F200, 0x1F251}, TRange{0x1F300, 0x1F64F}, TRange{0x1F680, 0x1F6FF},
+    TRange{0x1F7E0, 0x1F7EB}, TRange{0x1F90C, 0x1F9FF}, TRange{0x1FA70, 0x1FAFF}, TRange{0x20000, 0x3FFFD},
+};
+
+template <std::size_t N>
+bool InRanges(const std::array<TRange, N>& ranges, char32_t point) {
+  const auto after = std::upper_bound(ranges.begin(), ranges.end(), point,
+                                      [](char32_t value, const TRange& range) { return value < range.first; });
+  return after != ranges.begin() && point <= std::prev(after)->last;
+}
+
+std::size_t CharacterColumns(std::string_view character) {
+  if (character.size() == 1) return 1;
+  const char32_t point = CodePoint(character);
+  if (InRanges(kZeroWidth, point)) return 0;
+  return InRanges(kDoubleWidth, point) ? 2 : 1;
+}
+
 }  // namespace
+
+std::size_t TextColumns(std::string_view text) {
+  std::size_t columns = 0;
+  for (const std::string_view character : Characters(text)) columns += CharacterColumns(character);
+  return columns;
+}
+
+std::string_view FirstColumns(std::string_view text, std::size_t columns) {
+  std::size_t length = 0;
+  std::size_t used = 0;
+  for (const std::string_view character : Characters(text)) {
+    used += CharacterColumns(character);
+    if (used > columns) break;
+    length += character.size();
+  }
+  return text.substr(0, length);
+}
+
+std::string_view LastColumns(std::string_view text, std::size_t columns) {
+  const std::vector<std::string_view> characters = Characters(text);
+  std::size_t length = 0;
+  std::size_t used = 0;
+  for (auto character = characters.rbegin(); character != characters.rend(); ++character) {
+    used += CharacterColumns(*character);
+    if (used > columns) break;
+    length += character->size();
+  }
+  return text.substr(text.size() - length);
+}
 
 std::string PrintableText(std::string_view text) {
   std::string shown;

@@ -23,4 +23,17 @@ namespace orv {
 // is only read by people, never parsed back.
 std::string PrintableText(std::string_view text);
 
+// The columns that printable `text` takes on a terminal: a combining mark or a
+// zero-width character none, an East Asian wide character or an emoji two,
+// any other character, and each byte that starts no valid UTF-8 character,
+// one.
+std::size_t TextColumns(std::string_view text);
+
+// The longest start of `text` that takes at most `columns` columns; a
+// character is never split.
+std::string_view FirstColumns(std::string_view text, std::size_t columns);
+
+// The longest end of `text` that takes at most `columns` columns.
+std::string_view LastColumns(std::string_view text, std::size_t columns);
+
 }  // namespace orv

@@ -122,7 +122,8 @@ TRunResult RunProgramIntoClosedPipes(const std::vector<std::string>& argv, const
 }
 
 TRunResult RunProgramOnTerminal(const std::vector<std::string>& argv, const TEnvironment& environment,
-                                const std::function<void(pid_t, const TScreenSoFar&)>& whileRunning) {
+                                const std::function<void(pid_t, const TScreenSoFar&)>& whileRunning,
+                                unsigned short columns) {
   TEnvironment withTerminal = environment;
   withTerminal.emplace_back("TERM", "xterm");
   std::vector<std::string> args = argv;
@@ -130,8 +131,11 @@ TRunResult RunProgramOnTerminal(const std::vector<std::string>& argv, const TEnv
   const std::vector<char*> argPointers = Pointers(args);
   const std::vector<char*> envPointers = Pointers(env);
   int terminal = -1;
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
   // As in Start: only async-signal-safe calls in the child.
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
   if (pid == 0) {
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);

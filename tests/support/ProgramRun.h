@@ -33,12 +33,13 @@ TRunResult RunProgramIntoClosedPipes(const std::vector<std::string>& argv, const
 // What reached a terminal so far.
 using TScreenSoFar = std::function<std::string()>;
 
-// Runs `argv` as RunProgram does, but on a terminal of its own (a
-// pseudo-terminal with TERM=xterm as its input, output and error): `out`
-// holds all that reached the terminal, both streams as it showed them.
+// Runs `argv` as RunProgram does, but on a terminal of its own `columns`
+// wide (a pseudo-terminal with TERM=xterm as its input, output and error):
+// `out` holds all that reached the terminal, both streams as it showed them.
 // `whileRunning` also gets what has reached it so far.
 TRunResult RunProgramOnTerminal(const std::vector<std::string>& argv, const TEnvironment& environment,
-                                const std::function<void(pid_t, const TScreenSoFar&)>& whileRunning);
+                                const std::function<void(pid_t, const TScreenSoFar&)>& whileRunning,
+                                unsigned short columns = 80);
 
 // The lines of `text`, without their line ends (LF or CR LF).
 std::vector<std::string> Lines(const std::string& text);
