@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "AsUnprivileged.h"
 #include "ConfigTestCases.h"
 #include "uComPorts.h"
 #include "uDeviceWatcher.h"
@@ -103,10 +104,20 @@ class ServiceMode : public ::testing::TestWithParam<TServiceCase> {};
 
 TEST_P(ServiceMode, FollowsTheSettings) {
   const auto& c = GetParam();
-  if (geteuid() == 0 && (c.userFile.place == TPlace::kUnreadable || c.systemFile.place == TPlace::kUnreadable))
-    GTEST_SKIP() << "permissions do not apply to root";
   const TempDir dir;
-  EXPECT_EQ(IsServiceMode(dir.Write("user.conf", c.userFile), dir.Write("system.conf", c.systemFile)), c.expected);
+  const auto userFile = dir.Write("user.conf", c.userFile);
+  const auto systemFile = dir.Write("system.conf", c.systemFile);
+  if (c.userFile.place != TPlace::kUnreadable && c.systemFile.place != TPlace::kUnreadable) {
+    EXPECT_EQ(IsServiceMode(userFile, systemFile), c.expected);
+    return;
+  }
+  // Root reads any file: as root the files go to the user that tries in its
+  // place, so that their modes refuse what is to be unreadable.
+  if (geteuid() == 0) test::GiveToUnprivileged(dir.path());
+  const test::TProbeRun run =
+      test::AsUnprivileged(dir.path(), [&] { return IsServiceMode(userFile, systemFile) ? "on" : "off"; });
+  if (!run.findings) GTEST_SKIP() << run.whyNot;
+  EXPECT_EQ(*run.findings, c.expected ? "on" : "off");
 }
 
 const std::string kCode = std::to_string(kDefaultServiceCode);

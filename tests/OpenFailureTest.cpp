@@ -21,21 +21,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <vector>
 
+#include "AsUnprivileged.h"
 #include "PosixPortRules.h"
 #endif
 
 namespace orv {
+namespace {
+
+const char* KindName(TOpenFailure::TKind kind) {
+  static constexpr const char* kNames[] = {"PermissionDenied", "Busy", "NotFound", "NotASerialPort", "Other"};
+  return kNames[static_cast<int>(kind)];
+}
+
+}  // namespace
 
 // The kind by name in the messages of a failed check.
-void PrintTo(TOpenFailure::TKind kind, std::ostream* out) {
-  static constexpr const char* kNames[] = {"PermissionDenied", "Busy", "NotFound", "NotASerialPort", "Other"};
-  *out << kNames[static_cast<int>(kind)];
-}
+void PrintTo(TOpenFailure::TKind kind, std::ostream* out) { *out << KindName(kind); }
 
 namespace {
 
@@ -103,34 +107,49 @@ TEST(OpenFailure, PortHeldByAnotherOpenIsBusyAndAnOpenThatSucceedsClearsIt) {
 }
 
 #ifndef _WIN32
-bool ProcessIsInGroup(gid_t gid) {
-  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
-  groups.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
-  return getegid() == gid || std::find(groups.begin(), groups.end(), gid) != groups.end();
+std::string InWords(const std::optional<TOpenFailure>& failure) {
+  if (!failure) return "nothing";
+  std::string words = KindName(failure->kind);
+  if (failure->systemText.empty()) words += " without the system's text";
+  if (!failure->group.empty()) words += ", group " + failure->group;
+  return words;
+}
+
+// What an open of `path` and the port list find, in words (see AsUnprivileged).
+std::string RefusalSeen(const std::string& path) {
+  const TPortHandle port = OpenOnAnotherThread(path);
+  CloseComPort(port);
+  if (port != kInvalidPortHandle) return "opened";
+  return "open: " + InWords(LastOpenFailure(path)) + "; list: " + InWords(PortAccessDenied(path));
 }
 
 // A device that only its group may use, and a user outside that group: the
 // pseudo-terminal is ours, so it can be closed to us and left to its group
 // (tty, normally). A file closed to everyone: no group to join would help.
+// The port list finds the same as the open, without opening the port.
 TEST(OpenFailure, DeviceClosedToTheUserIsPermissionDeniedWithTheGroupToJoin) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
   test::TPortPeer peer;
-  ASSERT_EQ(chmod(peer.PortPath().c_str(), S_IRGRP | S_IWGRP), 0);
+  const std::string& path = peer.PortPath();
+  ASSERT_EQ(chmod(path.c_str(), S_IRGRP | S_IWGRP), 0);
+  if (geteuid() == 0) {
+    // Root's pseudo-terminal keeps root's group unless devpts is mounted with
+    // gid=5; root may give it to tty as such a mount does.
+    const group* tty = getgrnam("tty");
+    if (tty == nullptr) GTEST_SKIP() << "no group tty to give root's pseudo-terminal to";
+    ASSERT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), tty->gr_gid), 0);
+  }
   struct stat device {};
-  ASSERT_EQ(stat(peer.PortPath().c_str(), &device), 0);
-  if (device.st_gid == 0 || ProcessIsInGroup(device.st_gid))
-    GTEST_SKIP() << "the pseudo-terminal's group is root's or ours: no group to join can be shown";
+  ASSERT_EQ(stat(path.c_str(), &device), 0);
+  if (device.st_gid == 0 || test::UnprivilegedIsInGroup(device.st_gid))
+    GTEST_SKIP() << "the pseudo-terminal's group is root's or the trying user's: no group to join can be shown";
   const group* owner = getgrgid(device.st_gid);
   ASSERT_NE(owner, nullptr);
 
-  const TOpenFailure failure = FailureOfOpen(peer.PortPath());
-  EXPECT_EQ(failure.kind, TKind::PermissionDenied);
-  EXPECT_EQ(failure.group, owner->gr_name);
-  // The port list finds the same without opening the port.
-  const auto denied = PortAccessDenied(peer.PortPath());
-  ASSERT_TRUE(denied);
-  EXPECT_EQ(denied->kind, TKind::PermissionDenied);
-  EXPECT_EQ(denied->group, owner->gr_name);
+  const test::TProbeRun run =
+      test::AsUnprivileged(std::filesystem::path(path).parent_path(), [&] { return RefusalSeen(path); });
+  if (!run.findings) GTEST_SKIP() << run.whyNot;
+  const std::string denied = std::string("PermissionDenied, group ") + owner->gr_name;
+  EXPECT_EQ(*run.findings, "open: " + denied + "; list: " + denied);
 }
 
 TEST(OpenFailure, PortTheUserMayOpenIsNotDenied) {
@@ -140,17 +159,16 @@ TEST(OpenFailure, PortTheUserMayOpenIsNotDenied) {
 }
 
 TEST(OpenFailure, FileClosedToEveryoneIsPermissionDeniedWithNoGroup) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("orv-open-failure-" + std::to_string(getpid()));
+  const std::filesystem::path directory = std::filesystem::temp_directory_path();
+  const std::filesystem::path path = directory / ("orv-open-failure-" + std::to_string(getpid()));
   const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0);
   ASSERT_GE(fd, 0);
   close(fd);
 
-  const TOpenFailure failure = FailureOfOpen(path.string());
+  const test::TProbeRun run = test::AsUnprivileged(directory, [&] { return RefusalSeen(path.string()); });
   std::filesystem::remove(path);
-  EXPECT_EQ(failure.kind, TKind::PermissionDenied);
-  EXPECT_EQ(failure.group, "");
+  if (!run.findings) GTEST_SKIP() << run.whyNot;
+  EXPECT_EQ(*run.findings, "open: PermissionDenied; list: PermissionDenied");
 }
 
 TEST(OpenFailure, GroupToJoinOnlyWhereJoiningGivesAccess) {
