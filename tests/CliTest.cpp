@@ -538,19 +538,24 @@ TEST_F(CommandLine, SeveralLoggersAtOnceEachRunIsolatedWithItsOwnRowAndState) {
   EXPECT_EQ(run.status, 30) << run.err;
   EXPECT_TRUE(test::FlashHoldsImage(healthy.Flash(), 1));
   EXPECT_TRUE(test::FlashHoldsImage(wrongEcho.Flash(), 1));
-  EXPECT_EQ(wrongEcho.Counters().programmingStarts, 2) << "one repeat";
   EXPECT_TRUE(RowSays(SummaryRow(run.out, healthy.PortPath()), 0, "updated"));
   EXPECT_TRUE(RowSays(SummaryRow(run.out, wrongEcho.PortPath()), 0, "updated"));
   EXPECT_TRUE(RowSays(SummaryRow(run.out, silent.PortPath()), 30, "not changed"));
   EXPECT_TRUE(RowSays(SummaryRow(run.out, powerLoss.PortPath()), 30, "in its bootloader, application erased"));
   EXPECT_NE(run.out.find("2 of 4 loggers updated. Exit status 30: that of " + silent.PortPath()), std::string::npos)
       << run.out;
-  // Without a terminal, every report line starts with its port.
+  // Without a terminal, every report line starts with its port. The repeats
+  // are judged by what the program said, not by the logger's counters: once
+  // the program has let a port go, any process may open it.
   const std::string prefix = "[" + wrongEcho.PortPath() + "] ";
-  const std::vector<std::string> lines = Lines(run.out);
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.rfind(prefix, 0) == 0 && ReportText(line.substr(prefix.size())) == "Aborted because programming error at line 5 !";
-  })) << run.out;
+  const auto said = [&](const std::string& text) {
+    const std::vector<std::string> lines = Lines(run.out);
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(prefix, 0) == 0 && ReportText(line.substr(prefix.size())) == text;
+    });
+  };
+  EXPECT_EQ(said("Aborted because programming error at line 5 !"), 1) << run.out;
+  EXPECT_EQ(said("Update Orv7WD V1.52 BL3.0"), 2) << "one repeat\n" << run.out;
   // Each process appended its report and its result to the one log.
   std::ifstream in(log);
   int results = 0;
