@@ -163,16 +163,24 @@ class TCliWindow {
     if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kRecordError, failure}}) << std::endl;
   }
 
+  // The bar, its percent and the time left, within the terminal's width: the
+  // bar gets narrower on a narrow terminal. The line leaves the terminal's
+  // last column free, and two more for the "^C" that it echoes after it.
   void DrawBar() {
     if (!FConsole.errIsTerminal || FPercent < 0) return;
-    constexpr int kWidth = 40;
-    const int filled = FPercent * kWidth / 100;
-    std::ostringstream bar;
-    bar << '[' << std::string(static_cast<std::size_t>(filled), '#')
-        << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << std::setw(3) << FPercent << '%';
-    if (FEstimate && FPercent < 100) bar << "  " << FormatDuration(FEstimate->RemainingAt(FPercent)) << " left";
-    FBarWidth = bar.str().size();
-    FConsole.err << '\r' << bar.str() << std::flush;
+    constexpr std::size_t kWidest = 40;
+    constexpr std::size_t kNarrowest = 10;
+    std::ostringstream after;
+    after << "] " << std::setw(3) << FPercent << '%';
+    if (FEstimate && FPercent < 100) after << "  " << FormatDuration(FEstimate->RemainingAt(FPercent)) << " left";
+    const std::size_t room = std::max<std::size_t>(FConsole.ErrColumns(), 4) - 3;
+    const std::size_t others = 1 + after.str().size();
+    const std::size_t width = std::clamp(room > others ? room - others : 0, kNarrowest, kWidest);
+    const auto filled = static_cast<std::size_t>(FPercent) * width / 100;
+    const std::string bar = '[' + std::string(filled, '#') + std::string(width - filled, '.') + after.str();
+    const std::string shown(FirstColumns(bar, room));
+    FBarWidth = shown.size();
+    FConsole.err << '\r' << shown << std::flush;
   }
 
   // Spaces over the bar rather than an erase-line sequence: the Windows

@@ -24,6 +24,13 @@ struct TCliConsole {
   bool errIsTerminal = false;
   bool errMovesCursor = false;  // the terminal takes cursor movements (a line per port)
   std::size_t (*errColumns)() = nullptr;  // the terminal's width now; 0 or none: not known
+
+  // The width of the terminal that standard error shows, now; one whose width
+  // is not known is taken to be 80 columns wide.
+  std::size_t ErrColumns() const {
+    const std::size_t known = errColumns ? errColumns() : 0;
+    return known > 0 ? known : 80;
+  }
 };
 
 // Set by the interrupt handler: the user asked to cancel. Stays set, so that

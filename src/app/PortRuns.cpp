@@ -154,8 +154,7 @@ void TPortRunner::Flush(const std::vector<TScreenLine>& screen, int bells) {
   FOutputLines.clear();
   FErrorLines.clear();
   if (FDrawLines) {
-    const std::size_t known = FConsole.errColumns ? FConsole.errColumns() : 0;
-    const std::size_t columns = known > 0 ? known : kDefaultTerminalColumns;
+    const std::size_t columns = FConsole.ErrColumns();
     if (!FNotices.empty()) WriteAboveTheLines(columns);
     Draw(FitScreen(screen, columns), columns);
   }

@@ -33,9 +33,6 @@ struct TScreenLine {
 // The parts as one text, whole.
 std::string WholeText(const std::vector<TLinePart>& parts);
 
-// Terminals whose width is not known are taken to be this wide.
-inline constexpr std::size_t kDefaultTerminalColumns = 80;
-
 // The port names in a column as wide as the longest one (or as narrow as the
 // lines need), two blanks, then the parts. A line takes at most `columns` - 1
 // columns: a terminal that wraps at once when the last column is written
