@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -101,6 +102,12 @@ struct TWindowsExit {
   std::uint32_t code;
   int status;
 };
+
+void PrintTo(const TWindowsExit& c, std::ostream* os) {
+  char code[11];
+  std::snprintf(code, sizeof code, "0x%08X", c.code);
+  *os << code << " -> " << c.status;
+}
 
 class WindowsExitCode : public ::testing::TestWithParam<TWindowsExit> {};
 

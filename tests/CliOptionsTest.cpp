@@ -67,6 +67,8 @@ struct TRefusal {
   const char* says;
 };
 
+void PrintTo(const TRefusal& c, std::ostream* os) { *os << c.name; }
+
 class CliOptionsRefuse : public ::testing::TestWithParam<TRefusal> {};
 
 TEST_P(CliOptionsRefuse, SaysWhy) {

@@ -9,6 +9,7 @@
 #include "Crc8.h"
 #include "PortPeer.h"
 #include "RecordingTarget.h"
+#include "WaitFor.h"
 #include "uCommThread.h"
 #include "uExceptions1V0.h"
 
@@ -137,6 +138,8 @@ struct TBadAnswer {
   TBytes answer;
 };
 
+void PrintTo(const TBadAnswer& c, std::ostream* os) { *os << c.name; }
+
 class FrameRetry : public LinkOnPty, public ::testing::WithParamInterface<TBadAnswer> {};
 
 TEST_P(FrameRetry, BadAnswerIsRetriedWithTheSameFrameAfterAPause) {
@@ -175,8 +178,11 @@ TEST_F(LinkOnPty, CancelBeforeTheFirstAttemptSendsNothing) {
   gCancel = true;
   EXPECT_EQ(ErrorOf([&] { link.SendCommand(true, 1, 0, 0, 0, 0, 0, 0); }), ecCancelled);
   EXPECT_EQ(ErrorOf([&] { link.SendLine(":0100000520DA", 6, false); }), ecCancelled);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(peer.Received().empty());
+  // The line keeps its order: once a later line has arrived, anything the
+  // cancelled calls sent would have arrived before it.
+  gCancel = false;
+  EXPECT_TRUE(link.SendLine(":0100000533C7", 0, true));
+  EXPECT_EQ(peer.WaitForReceived(13), Bytes(":0100000533C7"));
 }
 
 TEST_F(LinkOnPty, FailingPortEndsTheCommandAtOnceWithoutRetry) {
@@ -193,6 +199,8 @@ struct TLineAnswer {
   std::string answer;
   bool accepted;
 };
+
+void PrintTo(const TLineAnswer& c, std::ostream* os) { *os << c.name; }
 
 class LineAnswer : public LinkOnPty, public ::testing::WithParamInterface<TLineAnswer> {};
 
@@ -259,12 +267,7 @@ TEST(SetProgress, PostsOnlyChangedPercentagesWithinZeroToNinetyNine) {
 
 // Waits until every started worker's thread has ended; false when one is
 // still running after a generous while.
-bool WorkersEnded() {
-  const auto giveUp = std::chrono::steady_clock::now() + 20s;
-  while (TCommThread::AnyWorkerRunning() && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(1ms);
-  return !TCommThread::AnyWorkerRunning();
-}
+bool WorkersEnded() { return test::WaitFor([] { return !TCommThread::AnyWorkerRunning(); }); }
 
 // Starts a worker on `port` and waits for its outcome.
 TPosts RunWorker(const std::string& port, std::int32_t cmd, TProbeWorker::TWork work,
@@ -316,6 +319,8 @@ struct TOutcomeCase {
   TNotification outcome;
 };
 
+void PrintTo(const TOutcomeCase& c, std::ostream* os) { *os << c.name; }
+
 class WorkerOutcome : public ::testing::TestWithParam<TOutcomeCase> {};
 
 TEST_P(WorkerOutcome, FailureBecomesOneOutcomeAfterThePortIsClosed) {
@@ -365,6 +370,8 @@ struct TFailingTargetCase {
   const char* name;
   std::function<bool(std::int32_t code)> fails;
 };
+
+void PrintTo(const TFailingTargetCase& c, std::ostream* os) { *os << c.name; }
 
 class WorkerWithFailingTarget : public ::testing::TestWithParam<TFailingTargetCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,22 @@ struct TCrcCase {
   std::vector<std::uint8_t> data;
   std::uint8_t crc;
 };
+
+// The bytes and their CRC in hex: "61 62 63 -> 42".
+void PrintTo(const TCrcCase& c, std::ostream* os) {
+  const auto hex = [os](std::uint8_t byte) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    *os << text;
+  };
+  if (c.data.empty()) *os << "no bytes";
+  for (std::size_t i = 0; i < c.data.size(); ++i) {
+    if (i > 0) *os << ' ';
+    hex(c.data[i]);
+  }
+  *os << " -> ";
+  hex(c.crc);
+}
 
 class Crc8Vectors : public ::testing::TestWithParam<TCrcCase> {};
 

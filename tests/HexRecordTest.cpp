@@ -13,6 +13,8 @@ struct TEncodeCase {
   std::string line;
 };
 
+void PrintTo(const TEncodeCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
 class EncodeHexRecordCases : public ::testing::TestWithParam<TEncodeCase> {};
 
 TEST_P(EncodeHexRecordCases, WritesTheLineAndDecodesBack) {

@@ -20,6 +20,8 @@ struct TStateCase {
   TLoggerState state;
 };
 
+void PrintTo(const TStateCase& c, std::ostream* os) { *os << c.name; }
+
 class LoggerState : public ::testing::TestWithParam<TStateCase> {};
 
 TEST_P(LoggerState, FollowsHowFarTheRunsGot) {

@@ -4,9 +4,13 @@
 
 #include "PortPeer.h"
 #include "SerialPort.h"
+#include "WaitFor.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -171,9 +175,21 @@ TEST(SerialPortTrickle, GapsBetweenCharactersDoNotEndARead) {
   CloseComPort(port);
 }
 
+// How many received bytes wait in the port to be read.
+std::uint32_t BytesWaiting(TPortHandle port) {
+#ifdef _WIN32
+  DWORD errors = 0;
+  COMSTAT status{};
+  return ClearCommError(reinterpret_cast<HANDLE>(port), &errors, &status) ? status.cbInQue : 0;
+#else
+  int count = 0;
+  return ioctl(static_cast<int>(port), FIONREAD, &count) == 0 ? static_cast<std::uint32_t>(count) : 0;
+#endif
+}
+
 TEST_F(SerialPortOnPty, PurgeDiscardsReceivedBytesNotYetRead) {
   peer.Send(Bytes("stale"));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(test::WaitFor([&] { return BytesWaiting(port) == 5; }));
   ASSERT_TRUE(ComPurge(port));
   const auto [data, took] = TimedRead(5);
   EXPECT_TRUE(data.empty());
@@ -196,6 +212,8 @@ struct TEmptyDevice {
   const char* name;
   bool hungUp;
 };
+
+void PrintTo(const TEmptyDevice& c, std::ostream* os) { *os << c.name; }
 
 class ReadFromEmptyDevice : public ::testing::TestWithParam<TEmptyDevice> {};
 

@@ -9,6 +9,7 @@
 #include "FlashCheck.h"
 #include "RecordingTarget.h"
 #include "VirtualLogger.h"
+#include "WaitFor.h"
 #include "uFWVersions.h"
 #include "uOptions.h"
 #include "uOrv7cCommThread.h"
@@ -75,7 +76,7 @@ class UpdateAgainstVirtualLogger : public ::testing::Test {
     auto target = std::make_shared<TRecordingTarget>();
     CreateCommThread<TUpdaterWithoutPauses>(target, 0, logger->PortPath());
     TPosts posted = target->WaitForOutcome(60s);
-    while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(test::WaitFor([] { return !TCommThread::AnyWorkerRunning(); })) << "the worker's thread did not end";
     EXPECT_EQ(target->Posted(), posted) << "nothing may follow the outcome";
     return posted;
   }

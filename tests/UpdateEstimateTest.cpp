@@ -45,6 +45,8 @@ struct TTotalCase {
   milliseconds total;
 };
 
+void PrintTo(const TTotalCase& c, std::ostream* os) { *os << c.name; }
+
 class UpdateEstimateTotal : public ::testing::TestWithParam<TTotalCase> {};
 
 TEST_P(UpdateEstimateTotal, IsTheLineTimeOfEveryCharacterAndThePauses) {
@@ -80,6 +82,10 @@ struct TRemainingCase {
   milliseconds remaining;
 };
 
+void PrintTo(const TRemainingCase& c, std::ostream* os) {
+  *os << c.percent << " % -> " << c.remaining.count() << " ms";
+}
+
 class UpdateEstimateRemaining : public ::testing::TestWithParam<TRemainingCase> {};
 
 TEST_P(UpdateEstimateRemaining, CountsTheBlocksAfterTheLineThatPostedThePercentage) {
@@ -113,6 +119,8 @@ struct TFormatCase {
   milliseconds duration;
   const char* text;
 };
+
+void PrintTo(const TFormatCase& c, std::ostream* os) { *os << c.duration.count() << " ms -> " << c.text; }
 
 class FormatDurationCases : public ::testing::TestWithParam<TFormatCase> {};
 

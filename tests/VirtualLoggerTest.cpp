@@ -17,6 +17,7 @@
 #include "SerialPort.h"
 #include "SimOptions.h"
 #include "VirtualLogger.h"
+#include "WaitFor.h"
 
 namespace orv::sim {
 namespace {
@@ -104,13 +105,6 @@ TFlashBlock BlockData(std::uint8_t first) {
   return data;
 }
 
-// Answers that need no reply arrive in the background; waits until the logger
-// has counted what was sent.
-void WaitUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(done());
-}
-
 TVirtualLoggerConfig InBl3() {
   TVirtualLoggerConfig config;
   config.startInBl3 = true;
@@ -167,6 +161,8 @@ struct TEntryCase {
   int wrong;
 };
 
+void PrintTo(const TEntryCase& c, std::ostream* os) { *os << c.name; }
+
 class VirtualLoggerEntry : public ::testing::TestWithParam<TEntryCase> {};
 
 // The updater sends the entry command, and a repeated run finds the logger
@@ -178,7 +174,9 @@ TEST_P(VirtualLoggerEntry, SwitchesToBl3OnlyOnTheExactFrame) {
     TPortSide port(logger.PortPath());
     ASSERT_TRUE(port.IsOpen());
     port.Exchange(c.entry, 0);
-    WaitUntil([&] { return logger.Counters().entryFramesRight + logger.Counters().entryFramesWrong == 1; });
+    // No answer comes: the logger counts the frame in the background.
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return logger.Counters().entryFramesRight + logger.Counters().entryFramesWrong == 1; }));
   }
   TPortSide reopened(logger.PortPath());
   ASSERT_TRUE(reopened.IsOpen());
@@ -207,6 +205,8 @@ struct TBl3Case {
   std::string request;
   std::string answer;
 };
+
+void PrintTo(const TBl3Case& c, std::ostream* os) { *os << c.name; }
 
 class VirtualLoggerBl3 : public ::testing::TestWithParam<TBl3Case> {};
 
@@ -307,6 +307,8 @@ struct TChangedAnswerCase {
   std::string request;
   std::string answer;
 };
+
+void PrintTo(const TChangedAnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class VirtualLoggerChangedAnswer : public ::testing::TestWithParam<TChangedAnswerCase> {};
 
@@ -439,6 +441,8 @@ struct TFaultOptionCase {
   std::vector<std::string> args;
   std::function<void(const TVirtualLoggerConfig&)> check;  // none: the arguments are refused
 };
+
+void PrintTo(const TFaultOptionCase& c, std::ostream* os) { *os << c.name; }
 
 class SimFaultOptions : public ::testing::TestWithParam<TFaultOptionCase> {};
 

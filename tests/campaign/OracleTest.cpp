@@ -38,6 +38,8 @@ struct TOrderCase {
   bool early;
 };
 
+void PrintTo(const TOrderCase& c, std::ostream* os) { *os << c.name; }
+
 class VectorOrder : public ::testing::TestWithParam<TOrderCase> {};
 
 TEST_P(VectorOrder, IsJudgedFromTheRecord) {
@@ -139,6 +141,8 @@ struct TRateCase {
   double rate;
   int maxRepeats;
 };
+
+void PrintTo(const TRateCase& c, std::ostream* os) { *os << "rate " << c.rate << ", " << c.maxRepeats << " repeats"; }
 
 class PredictionAtRate : public ::testing::TestWithParam<TRateCase> {};
 

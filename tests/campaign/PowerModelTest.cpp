@@ -63,6 +63,8 @@ struct TPowerBackCase {
   int classAfter;  // what the logger identifies with when power is back
 };
 
+void PrintTo(const TPowerBackCase& c, std::ostream* os) { *os << c.name; }
+
 class PowerBack : public PowerTest, public ::testing::WithParamInterface<TPowerBackCase> {};
 
 TEST_P(PowerBack, StartsAsItsMemorySays) {
@@ -123,6 +125,8 @@ struct TBrownOutCase {
   TPowerCut cut;
   int runs;  // of the command that completes
 };
+
+void PrintTo(const TBrownOutCase& c, std::ostream* os) { *os << c.name; }
 
 class BrownOut : public PowerTest, public ::testing::WithParamInterface<TBrownOutCase> {};
 
@@ -211,6 +215,8 @@ struct TCutOptionCase {
   const char* text;
   std::optional<TPowerCut> cut;  // none: refused
 };
+
+void PrintTo(const TCutOptionCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class PowerCutOption : public ::testing::TestWithParam<TCutOptionCase> {};
 

@@ -22,6 +22,8 @@ struct TRunnerCase {
   const char* written;  // in what the case wrote besides its result
 };
 
+void PrintTo(const TRunnerCase& c, std::ostream* os) { *os << c.name; }
+
 class Runner : public ::testing::TestWithParam<TRunnerCase> {};
 
 TEST_P(Runner, CountsWhatTheCaseDid) {
