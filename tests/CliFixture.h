@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ProgramRun.h"
+#include "WaitFor.h"
 
 namespace orv::test {
 
@@ -84,14 +85,6 @@ inline std::vector<nlohmann::json> JsonEvents(const std::string& out) {
     events.push_back(event);
   }
   return events;
-}
-
-// Waits until `done` holds; false when it does not within half a minute.
-inline bool WaitFor(const std::function<bool()>& done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return done();
 }
 
 }  // namespace orv::test

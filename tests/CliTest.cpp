@@ -352,6 +352,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whether `signal` still waits for process `pid` to take it.
+bool SignalPending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+      if ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) return true;
+  return false;
+}
+
 TEST_F(CommandLine, SecondInterruptEndsTheProgramAtOnce) {
   TVirtualLogger logger;
   bool started = false;
@@ -360,8 +369,9 @@ TEST_F(CommandLine, SecondInterruptEndsTheProgramAtOnce) {
     // cancels only at the next transfer, so the program is still there for
     // the second.
     started = WaitFor([&] { return logger.Counters().applicationStarts == 1; });
+    // Two interrupts that come before the program takes the first are one.
     kill(pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitFor([&] { return !SignalPending(pid, SIGINT); }));
     kill(pid, SIGINT);
   });
   ASSERT_TRUE(started);
@@ -375,9 +385,7 @@ TEST_F(CommandLine, InterruptCancelsTheRun) {
   config.answerDelay = std::chrono::milliseconds(20);
   TVirtualLogger logger(config);
   const TRunResult run = Run({"--yes", logger.PortPath()}, [&](pid_t pid) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (logger.Counters().dataBlocks < 10 && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitFor([&] { return logger.Counters().dataBlocks >= 10; }));
     kill(pid, SIGINT);
   });
   EXPECT_EQ(run.status, 20);

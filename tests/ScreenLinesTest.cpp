@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "ScreenLines.h"
@@ -46,7 +45,12 @@ void ExpectPortKept(const std::string& line, const std::string& port) {
   EXPECT_TRUE(EndsWith(port, tail)) << line;
 }
 
-using TWidthAndPort = std::tuple<std::size_t, std::string>;
+struct TWidthAndPort {
+  std::size_t columns;
+  std::string port;
+};
+
+void PrintTo(const TWidthAndPort& c, std::ostream* os) { *os << c.columns << " columns, " << PrintableText(c.port); }
 
 class FittedScreen : public ::testing::TestWithParam<TWidthAndPort> {};
 
@@ -77,11 +81,17 @@ const std::string kPortNames[] = {
     "/dev/tty\\x1B[31mUSB0",  // a name with an escape, as it is shown
 };
 
-INSTANTIATE_TEST_SUITE_P(Widths, FittedScreen,
-                         ::testing::Combine(::testing::Values<std::size_t>(40, 60, 80, 132), ::testing::ValuesIn(kPortNames)),
+std::vector<TWidthAndPort> WidthsAndPorts() {
+  std::vector<TWidthAndPort> cases;
+  for (const std::size_t columns : {40, 60, 80, 132})
+    for (const std::string& port : kPortNames) cases.push_back({columns, port});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FittedScreen, ::testing::ValuesIn(WidthsAndPorts()),
                          [](const ::testing::TestParamInfo<TWidthAndPort>& info) {
-                           std::string name = std::to_string(std::get<0>(info.param)) + "Columns_";
-                           for (const char c : std::get<1>(info.param))
+                           std::string name = std::to_string(info.param.columns) + "Columns_";
+                           for (const char c : info.param.port)
                              name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name + "_" + std::to_string(info.index);
                          });
