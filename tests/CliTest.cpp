@@ -769,5 +769,76 @@ TEST_F(CommandLine, LogThatIsAFifoWithoutAReaderIsRefusedAtOnce) {
   EXPECT_EQ(logger.Counters(), sim::TLoggerCounters{});
 }
 
+// Whether child `pid` has ended; it is left to be waited for.
+bool HasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const std::size_t state = text.rfind(") ");
+  return state == std::string::npos || text.substr(state + 2, 1) == "Z";
+}
+
+// A firmware file that no update can write, given to a bench or to several
+// ports: every logger sent to its bootloader with it would be left there, so
+// the file is refused before any logger is sent anything.
+struct TUnwritableFile {
+  const char* name;
+  std::vector<std::string> args;  // besides the file and the ports
+  std::int32_t damagedLine;       // of the built-in image's lines
+  const char* fault;
+};
+
+void PrintTo(const TUnwritableFile& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineUnwritableFile : public CommandLine, public ::testing::WithParamInterface<TUnwritableFile> {};
+
+TEST_P(CommandLineUnwritableFile, IsRefusedBeforeAnyLoggerIsSentAnything) {
+  EnableServiceMode();
+  const fs::path file = home / "damaged.txt";
+  WriteImageWithDamagedRecord(file, GetParam().damagedLine);
+  TVirtualLogger first;
+  TVirtualLogger second;
+  std::vector<std::string> args{"f:+", "--yes", "--file", file.string()};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  args.insert(args.end(), {first.PortPath(), second.PortPath()});
+  const TRunResult run = Run(args, [&](pid_t pid) {
+    // A bench that took the file would go on watching: ended once a logger hears of it.
+    WaitFor([&] {
+      return HasEnded(pid) || first.Counters() != sim::TLoggerCounters{} ||
+             second.Counters() != sim::TLoggerCounters{};
+    });
+    if (HasEnded(pid)) return;
+    for (const pid_t child : ChildrenOf(pid)) kill(child, SIGKILL);
+    kill(pid, SIGKILL);
+  });
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_NE(run.err.find("the firmware file \"" + file.string() + "\" " + GetParam().fault), std::string::npos)
+      << run.err;
+  EXPECT_EQ(first.Counters(), sim::TLoggerCounters{});
+  EXPECT_EQ(second.Counters(), sim::TLoggerCounters{});
+  const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+  if (!json) {
+    EXPECT_EQ(run.out, "");
+    return;
+  }
+  const std::vector<nlohmann::json> events = JsonEvents(run.out);
+  ASSERT_EQ(events.size(), 1U) << run.out;
+  EXPECT_EQ(events.front().value("exit_status", -1), 2);
+  EXPECT_EQ(events.front().value("logger_state", ""), "not-changed");
+  EXPECT_NE(events.front().value("outcome", "").find(GetParam().fault), std::string::npos) << events.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CommandLineUnwritableFile,
+    ::testing::Values(TUnwritableFile{"BenchWithAnUndecodableRecord", {"--watch"}, 1500,
+                                      "has a record that does not decode at line 1500"},
+                      TUnwritableFile{"BenchInJson", {"--watch", "--json"}, 1500,
+                                      "has a record that does not decode at line 1500"},
+                      TUnwritableFile{"SeveralPortsWithAnUndecodableRecord", {}, 1500,
+                                      "has a record that does not decode at line 1500"},
+                      TUnwritableFile{"SeveralPortsWithoutTheEndRecord", {}, 1603,  // the end record's line
+                                      "does not end with the end record :00000001FF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace orv

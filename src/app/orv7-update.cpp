@@ -17,6 +17,7 @@
 #include "ReportLog.h"
 #include "SeveralPorts.h"
 #include "uComPorts.h"
+#include "uCommNotify.h"
 #include "uCommThread.h"
 #include "uFWVersions.h"
 #include "uNotifyText.h"
@@ -95,19 +96,30 @@ std::optional<std::string> LoadFile(const std::string& path) {
   }
 }
 
-// What an update with the loaded file would stop at before writing anything,
-// on standard error: the header alone does not show it.
-void SayWhyTheFileCannotUpdate(const std::string& path) {
+// What in the loaded file stops every update with it before anything is
+// written, which the header alone does not show; `what` names the file as the
+// user gave it.
+struct TFileFault {
+  std::string what;
+  int error;
+};
+
+std::optional<TFileFault> WhyTheFileCannotUpdate(const std::string& path) {
   const TImageLines lines = ReadImageLines(0);
-  const std::string file = std::string(kProgram) + ": the firmware file \"" + PrintableText(path) + "\" ";
-  if (!lines.endsWithEndRecord) {
-    std::cerr << file << "does not end with the end record " << kEndRecord
-              << ": an update with it stops with error 42 before writing anything.\n";
-  } else if (lines.unreadable) {
-    std::cerr << file << "has a record that does not decode at line " << *lines.unreadable
-              << " of its records (counted from 0, as the report counts): an update with it stops with error 43 "
-                 "before writing anything.\n";
-  }
+  const std::string file = "the firmware file \"" + path + "\" ";
+  if (!lines.endsWithEndRecord)
+    return TFileFault{file + "does not end with the end record " + std::string(kEndRecord), ecLastLine};
+  if (lines.unreadable)
+    return TFileFault{file + "has a record that does not decode at line " + std::to_string(*lines.unreadable) +
+                          " of its records (counted from 0, as the report counts)",
+                      ecLineUnreadable};
+  return std::nullopt;
+}
+
+void SayWhyTheFileCannotUpdate(const std::string& path) {
+  if (const auto fault = WhyTheFileCannotUpdate(path))
+    std::cerr << kProgram << ": " << PrintableText(fault->what) << ": an update with it stops with error "
+              << fault->error << " before writing anything.\n";
 }
 
 int ListPorts() {
@@ -204,13 +216,23 @@ int Run(int argc, char** argv) {
   // Only now: standard input has one reader at a time.
   if (options.stdinControl) WatchControlInput();
 
+  const bool severalLoggers = options.watch || ports.size() > 1;
   gSelectedImage = -1;
   if (!options.firmwareFile.empty()) {
     if (const auto failure = LoadFile(options.firmwareFile)) return Refuse(options, *failure);
+    // With a file that no update can write, a bench or several ports would
+    // send each logger to its bootloader and leave it there (--info-only
+    // writes nothing). A single run keeps its report, which tells of the
+    // fault after the logger's answers.
+    if (severalLoggers && !options.infoOnly) {
+      if (const auto fault = WhyTheFileCannotUpdate(options.firmwareFile))
+        return Refuse(options, fault->what + "; no logger is sent anything, as every update with it would stop with "
+                                             "error " + std::to_string(fault->error) +
+                                   " and leave the logger in its bootloader");
+    }
   }
 
-  const bool linePerPort = options.watch || ports.size() > 1;
-  TCliConsole console{std::cout, std::cerr, IsInteractiveError(), linePerPort && ErrorTakesCursorMovement(),
+  TCliConsole console{std::cout, std::cerr, IsInteractiveError(), severalLoggers && ErrorTakesCursorMovement(),
                       ErrorColumns};
   if (options.watch) return RunBench(options, ports, console, pacing.pollInterval);
   if (ports.size() > 1) return RunOnSeveralPorts(options, ports, console);
