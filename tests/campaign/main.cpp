@@ -1,6 +1,7 @@
 // orv_campaign: power cuts at every moment of an update, several in one run,
 // and a bad line at several rates, each case against its own virtual logger
 // in a process of its own; the oracle is the logger's flash and its record.
+#include <sched.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -23,6 +24,13 @@ using namespace orv::campaign;
 constexpr int kExitBroken = 1;
 constexpr int kExitUsage = 2;
 
+// The cases mostly wait for the updater's time-outs, so several share a
+// processor. All 52 quick cases at once under ThreadSanitizer on two cores
+// once starved a case's clean command into a serial failure; four a processor
+// stays well below that, and a large machine gets no more than 32 processes.
+constexpr int kJobsPerCpu = 4;
+constexpr int kMaxDefaultJobs = 32;
+
 constexpr const char* kUsage =
     "Usage: orv_campaign [--quick] [--seed N] [--jobs N] [--scenario NAME]... [--write-doc FILE]\n"
     "       orv_campaign [--quick] [--seed N] [--scenario NAME]... --list\n"
@@ -37,8 +45,9 @@ constexpr const char* kUsage =
     "\n"
     "  --quick          a sample of every scenario (the test suite's)\n"
     "  --seed N         seed of the random cases (1)\n"
-    "  --jobs N         cases at a time, each in a process of its own (4 x cores:\n"
-    "                   the cases mostly wait for the updater's time-outs)\n"
+    "  --jobs N         cases at a time, each in a process of its own (4 x the\n"
+    "                   usable processors, at most 32: the cases mostly wait\n"
+    "                   for the updater's time-outs)\n"
     "  --scenario NAME  points, multi, noise or flash; given again, several (all)\n"
     "  --write-doc FILE write the figures into FILE\n"
     "  --list           print the cases, one a line, instead of running them\n"
@@ -49,10 +58,19 @@ constexpr const char* kUsage =
     "\nExit status: 0 when every promise held, 1 when one broke, 2 for a bad\n"
     "command line.\n";
 
+// The processors this process may run on, which taskset and cgroup cpusets
+// narrow and std::thread::hardware_concurrency() does not see.
+int UsableCpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+  return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
 struct TOptions {
   bool quick = false;
   std::uint64_t seed = 1;
-  int jobs = 4 * static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  int jobs = std::min(kJobsPerCpu * UsableCpus(), kMaxDefaultJobs);
   std::vector<std::string> scenarios;
   std::string doc;
   std::string singleCase;
@@ -129,7 +147,7 @@ TCampaignRun DescribeRun(const TOptions& options, double minutes) {
   run.date = date;
   utsname names{};
   uname(&names);
-  run.machine = std::to_string(std::thread::hardware_concurrency()) + " cores, " + names.machine;
+  run.machine = std::to_string(UsableCpus()) + " cores, " + names.machine;
   run.seed = options.seed;
   run.jobs = options.jobs;
   run.minutes = minutes;
