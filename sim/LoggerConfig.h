@@ -91,6 +91,8 @@ struct TVirtualLoggerConfig {
   // Class of the application booted from the programmed image; another value
   // than the image's is the "other class after restart" fault.
   std::uint16_t restartClass = 0x6617;
+  // Version that application answers with: the built-in image's 1.52.
+  std::uint16_t restartVersion = 0x0134;
 
   // Faults on the line, for every answer (frames and lines alike).
   double dropProbability = 0;     // each answer byte is lost with this chance

@@ -163,7 +163,9 @@ bool TLoggerCore::CutStrikes(std::initializer_list<TPowerCutPhase> phases) const
 void TLoggerCore::StartFromMemory() {
   FMode = FMemory.programmingOpen ? TLoggerMode::Bl3 : TLoggerMode::Application;
   // The application that boots from a programmed image is that image's.
-  FAppClass = FMemory.flash.contains(kVectorBlock) ? FConfig.restartClass : FConfig.appClass;
+  const bool programmed = FMemory.flash.contains(kVectorBlock);
+  FAppClass = programmed ? FConfig.restartClass : FConfig.appClass;
+  FAppVersion = programmed ? FConfig.restartVersion : FConfig.appVersion;
   FBlocksInBl3 = 0;
 }
 
@@ -220,7 +222,7 @@ std::string TLoggerCore::HandleFrame(std::string_view frame) {
     Heard(TMessageKind::Identify);
     if (FSilent) return {};
     return FMode == TLoggerMode::Bl3 ? IdentifyAnswer(kClassBootloaderBl3, kBl3Version)
-                                     : IdentifyAnswer(FAppClass, FConfig.appVersion);
+                                     : IdentifyAnswer(FAppClass, FAppVersion);
   }
   if (byte(0) == (0x80 | kCmdBootloaderEntry)) {
     // The application checks every byte, the guard above all, before it
@@ -271,6 +273,7 @@ std::string TLoggerCore::HandleCommand(std::uint8_t code, std::uint16_t address)
       if (Bl3Answers() && FMemory.flash.contains(kVectorBlock)) {
         FMode = TLoggerMode::Application;
         FAppClass = FConfig.restartClass;
+        FAppVersion = FConfig.restartVersion;
       }
       return {};
     default:

@@ -160,6 +160,7 @@ std::vector<TOption> Options(TSimOptions& o) {
       {"restart-class", "CODE",
        "class that the application booted from the programmed\nimage answers with (0x6617); another value is the\nother-class-after-restart fault",
        Number(c.restartClass)},
+      {"restart-version", "VER", "version that application answers with (1.52)", Version(c.restartVersion)},
       {"drop", "P", "lose each answer byte with probability P (0)", Probability(c.dropProbability)},
       {"corrupt", "P", "change each answer byte with probability P (0)", Probability(c.corruptProbability)},
       {"rx-drop", "P", "lose each byte it receives with probability P (0)", Probability(c.rxDropProbability)},

@@ -20,6 +20,7 @@ struct TStepCase {
   bool takingLoggers;
   bool leaveAlone;
   TSlotStep expected;
+  bool anotherLogger = false;
 };
 
 void PrintTo(const TStepCase& c, std::ostream* os) { *os << c.name; }
@@ -30,7 +31,7 @@ TEST_P(SlotStep, FollowsWhatTheQuestionBrought) {
   const TStepCase& c = GetParam();
   TProbeAnswer answer;
   answer.kind = c.answer;
-  EXPECT_EQ(NextSlotStep(c.state, c.silences, answer, c.takingLoggers, c.leaveAlone), c.expected);
+  EXPECT_EQ(NextSlotStep(c.state, c.silences, answer, c.takingLoggers, c.leaveAlone, c.anotherLogger), c.expected);
 }
 
 constexpr auto kWaiting = TSlotState::Waiting;
@@ -66,7 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
         TStepCase{"UpdatedLoggersAdapterUnplugged", kPassed, 0, TKind::NoAdapter, true, false,
                   {TSlotState::NoAdapter, 0, TSlotAction::Ask}},
         TStepCase{"UpdatedLoggersPortHeld", kPassed, 1, TKind::CannotOpen, true, false,
-                  {kPassed, 0, TSlotAction::Ask}}),
+                  {kPassed, 0, TSlotAction::Ask}},
+        // Taken off and another put on between two questions.
+        TStepCase{"UpdatedLoggerSwappedQuickly", kPassed, 0, TKind::Answered, true, false,
+                  {TSlotState::Updating, 0, TSlotAction::Update}, true},
+        TStepCase{"FailedLoggerSwappedQuickly", TSlotState::Failed, 1, TKind::Answered, true, false,
+                  {TSlotState::Updating, 0, TSlotAction::Update}, true},
+        TStepCase{"LoggerLeftAloneSwappedForOneThatRunsTheImage", TSlotState::Skipped, 0, TKind::Answered, true,
+                  true, {TSlotState::Skipped, 0, TSlotAction::Skip}, true},
+        TStepCase{"LoggerSwappedAfterTheFirstInterrupt", kPassed, 0, TKind::Answered, false, false,
+                  {kWaiting, 0, TSlotAction::Ask}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A listed adapter and the name under which a slot may serve it.

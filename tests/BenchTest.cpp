@@ -187,6 +187,98 @@ TEST_F(Bench, UpdatesEachLoggerOnceWhenItIsPutOnAndRecordsEveryAttempt) {
   EXPECT_NE(run.out.find("No attempt failed."), std::string::npos) << run.out;
 }
 
+// A logger that answers V1.40, which an update makes V1.52.
+TVirtualLoggerConfig OlderTakenOff() {
+  TVirtualLoggerConfig config = TakenOff();
+  config.appVersion = 0x0128;
+  return config;
+}
+
+// Whether process `pid` has ended (and waits to be waited for).
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto paren = text.rfind(')');
+  return paren == std::string::npos || text.compare(paren, 3, ") Z") == 0;
+}
+
+// Taken off and the next one put on before the slot asked again: the new
+// logger answers with another version than the one just written.
+TEST_F(Bench, UpdatesALoggerPutOnAtOnceAfterTheLastWasTakenOff) {
+  TVirtualLogger logger(OlderTakenOff());
+  const TRunResult run = Run({"--yes", "--watch", "--record", record.string(), logger.PortPath()}, [&](pid_t pid) {
+    TInterruptAtTheEnd stop(pid);
+    logger.PutOn();
+    ASSERT_TRUE(WaitFor([&] { return RecordRows(record).size() == 1; }));
+    logger.TakeOff();
+    logger.PutOn();
+    ASSERT_TRUE(WaitFor([&] { return RecordRows(record).size() == 2; })) << ErrorSoFar();
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(test::FlashHoldsImage(logger.Flash(), 1));
+  for (const TRow& row : RecordRows(record)) {
+    ASSERT_EQ(row.size(), kColumns.size());
+    EXPECT_EQ(row[Column("version_before")], "1.40");
+    EXPECT_EQ(row[Column("logger_state")], "updated");
+  }
+}
+
+// A logger taken off in the middle of its update (as a power loss), and
+// another put on while its run is repeated: the first keeps its row, erased,
+// and the second is updated in an attempt of its own.
+TEST_F(Bench, RecordsALoggerSwappedInTheMiddleOfItsUpdateAndUpdatesTheNextOnItsOwn) {
+  TVirtualLogger logger(OlderTakenOff());
+  const TRunResult run = Run({"--yes", "--watch", "--max-repeats", "50", "--record", record.string(),
+                              logger.PortPath()},
+                             [&](pid_t pid) {
+    TInterruptAtTheEnd stop(pid);
+    logger.PutOn();
+    ASSERT_TRUE(WaitFor([&] { return logger.Counters().dataBlocks >= 20; }));
+    logger.TakeOff();
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(OutputSoFar(), "Repeat update because communication error!") >= 1; }))
+        << ErrorSoFar();
+    logger.PutOn();
+    ASSERT_TRUE(WaitFor([&] { return RecordRows(record).size() == 2; })) << ErrorSoFar();
+  });
+  EXPECT_EQ(run.status, 30) << run.err;
+  const std::vector<TRow> rows = RecordRows(record);
+  ASSERT_EQ(rows.size(), 2U);
+  ASSERT_EQ(rows[0].size(), kColumns.size());
+  EXPECT_EQ(rows[0][Column("exit_status")], "30");
+  EXPECT_EQ(rows[0][Column("logger_state")], "in-bootloader");
+  EXPECT_EQ(rows[0][Column("outcome")], "Taken off: another logger answers in its place, it runs Orv7WD V1.40");
+  ASSERT_EQ(rows[1].size(), kColumns.size());
+  EXPECT_EQ(rows[1][Column("version_before")], "1.40");
+  EXPECT_EQ(rows[1][Column("exit_status")], "0");
+  EXPECT_EQ(rows[1][Column("repeats")], "0");
+  EXPECT_TRUE(test::FlashHoldsImage(logger.Flash(), 1));
+  EXPECT_NE(run.out.find("1 passed, 1 failed, 2 in all"), std::string::npos) << run.out;
+}
+
+// Nobody watches a bench whose terminal was closed: the update under way
+// finishes and is recorded, then the bench ends.
+TEST_F(Bench, EndsAfterTheUpdatesUnderWayWhenTheTerminalIsClosed) {
+  TVirtualLogger logger(TakenOff());
+  TVirtualLogger next(TakenOff());
+  const TRunResult run = Run({"--yes", "--watch", "--record", record.string(), logger.PortPath(), next.PortPath()},
+                             [&](pid_t pid) {
+    logger.PutOn();
+    ASSERT_TRUE(WaitFor([&] { return logger.Counters().dataBlocks >= 10; }));
+    kill(pid, SIGHUP);
+    next.PutOn();
+    if (!WaitFor([&] { return Ended(pid); })) {
+      ADD_FAILURE() << "the bench goes on after a hang-up\n" << ErrorSoFar();
+      for (int i = 0; i < 3; ++i) kill(pid, SIGINT);
+    }
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<TRow> rows = RecordRows(record);
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0][Column("port")], logger.PortPath());
+  EXPECT_EQ(rows[0][Column("logger_state")], "updated");
+  EXPECT_EQ(next.Counters().programmingStarts, 0);
+}
+
 // On a terminal: a line per slot, the counters, and the bells.
 // The rows of a terminal's output on which `text` stands, escape sequences
 // left out.

@@ -57,16 +57,19 @@ class CommandLine : public ::testing::Test {
     return RunProgramOnTerminal(argv, {{"XDG_CONFIG_HOME", home.string()}}, whileRunning, columns);
   }
 
-  // What the program has written to standard error so far (Run and
-  // RunWithPauses write it to a file as it comes).
-  std::string ErrorSoFar() const {
-    std::ifstream in(home / "err.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  // What the program has written to standard error and output so far (Run
+  // and RunWithPauses write them to files as they come).
+  std::string ErrorSoFar() const { return WholeFile(home / "err.txt"); }
+  std::string OutputSoFar() const { return WholeFile(home / "out.txt"); }
 
   fs::path home;
 
  private:
+  static std::string WholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   TRunResult RunProgram(const char* program, const std::vector<std::string>& args,
                         const std::function<void(pid_t)>& whileRunning) {
     std::vector<std::string> argv{program};

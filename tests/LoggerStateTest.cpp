@@ -91,5 +91,50 @@ INSTANTIATE_TEST_SUITE_P(
                    TLoggerState::InBootloader}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TSameLoggerCase {
+  const char* name;
+  TLoggerState state;
+  TLoggerAnswer answer;
+  bool same;
+};
+
+void PrintTo(const TSameLoggerCase& c, std::ostream* os) { *os << c.name; }
+
+class SameLogger : public ::testing::TestWithParam<TSameLoggerCase> {};
+
+// The logger answered V1.40 before its runs, and was to be given V1.52.
+TEST_P(SameLogger, TellsALoggerPutOnInPlaceOfTheOneThatRunsLeft) {
+  const TLoggerAnswer before{kClassOrv7WD, 0x0128};
+  const TLoggerAnswer image{kClassOrv7WD, 0x0134};
+  EXPECT_EQ(MayBeTheSameLogger(GetParam().state, before, image, GetParam().answer), GetParam().same);
+}
+
+constexpr TLoggerAnswer kOld{kClassOrv7WD, 0x0128};
+constexpr TLoggerAnswer kNew{kClassOrv7WD, 0x0134};
+constexpr TLoggerAnswer kOther{kClassOrv7WD, 0x0110};
+constexpr TLoggerAnswer kBl3{kClassBootloaderBl3, 0x0300};
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SameLogger,
+    ::testing::Values(TSameLoggerCase{"UnchangedAnswersAsBefore", TLoggerState::NotChanged, kOld, true},
+                      TSameLoggerCase{"UnchangedAnswersWithAnotherVersion", TLoggerState::NotChanged, kOther, false},
+                      TSameLoggerCase{"SentToBootloaderAnswersFromThere", TLoggerState::SentToBootloader, kBl3, true},
+                      TSameLoggerCase{"SentToBootloaderSwitchedOffAndOn", TLoggerState::SentToBootloader, kOld, true},
+                      TSameLoggerCase{"SentToBootloaderAnotherVersion", TLoggerState::SentToBootloader, kNew, false},
+                      TSameLoggerCase{"ErasedAnswersFromItsBootloader", TLoggerState::InBootloader, kBl3, true},
+                      TSameLoggerCase{"ErasedButAnApplicationAnswers", TLoggerState::InBootloader, kOld, false},
+                      TSameLoggerCase{"ErasedButTheImageAnswers", TLoggerState::InBootloader, kNew, false},
+                      TSameLoggerCase{"ProgrammedRunsTheImage", TLoggerState::ProgrammedNotConfirmed, kNew, true},
+                      TSameLoggerCase{"ProgrammedStillInItsBootloader", TLoggerState::ProgrammedNotConfirmed, kBl3,
+                                      true},
+                      TSameLoggerCase{"ProgrammedButTheOldVersionAnswers", TLoggerState::ProgrammedNotConfirmed,
+                                      kOld, false},
+                      TSameLoggerCase{"UpdatedRunsTheImage", TLoggerState::Updated, kNew, true},
+                      TSameLoggerCase{"UpdatedButTheOldVersionAnswers", TLoggerState::Updated, kOld, false},
+                      TSameLoggerCase{"UpdatedButABootloaderAnswers", TLoggerState::Updated, kBl3, false},
+                      TSameLoggerCase{"OtherClassAnswersWithAnything", TLoggerState::UpdatedOtherClass,
+                                      TLoggerAnswer{0x1234, 0x0100}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace orv

@@ -42,9 +42,9 @@ bool LoggerStillOn(TSlotState state) {
 }
 
 TSlotStep NextSlotStep(TSlotState state, int silences, const TProbeAnswer& answer, bool takingLoggers,
-                       bool leaveAlone) {
+                       bool leaveAlone, bool anotherLogger) {
   using TKind = TProbeAnswer::TKind;
-  const bool loggerOn = LoggerStillOn(state);
+  const bool loggerOn = LoggerStillOn(state) && !(answer.kind == TKind::Answered && anotherLogger);
   if (answer.kind == TKind::NoAdapter) return {TSlotState::NoAdapter, 0, TSlotAction::Ask};
   if (loggerOn) {
     // A port that cannot be opened now tells nothing of the logger on it.
@@ -86,10 +86,7 @@ constexpr int kBellsPassed = 1;
 constexpr int kBellsFailed = 3;
 constexpr std::chrono::minutes kRateAfter{1};
 
-// "Orv7WD V1.52": what a logger's answer says it runs.
-std::string RunsText(std::uint16_t deviceClass, std::uint16_t version) {
-  return GetClassName(deviceClass) + " V" + VersionText(version);
-}
+TLoggerAnswer AnswerOf(const TProbeAnswer& answer) { return {answer.deviceClass, answer.version}; }
 
 // One port of the bench and what happened on it. Guarded by the runner's
 // lock, but for its thread.
@@ -185,8 +182,8 @@ class TBench {
       lock.unlock();
       const TProbeAnswer answer = probe.Ask();
       lock.lock();
-      const TSlotStep step =
-          NextSlotStep(slot.state, slot.silences, answer, !FStopping, FOptions.skipCurrent && RunsTheImage(answer));
+      const TSlotStep step = NextSlotStep(slot.state, slot.silences, answer, !FStopping,
+                                          FOptions.skipCurrent && RunsTheImage(answer), AnotherLogger(slot, answer));
       slot.silences = step.silences;
       if (answer.kind == TProbeAnswer::TKind::Answered && step.action != TSlotAction::Ask) slot.found = answer;
       if (step.action == TSlotAction::Update) slot.run = std::make_unique<TPortRun>(slot.port);
@@ -211,12 +208,27 @@ class TBench {
     FRunner.Notify();
   }
 
+  // What the image that an update writes answers with once it runs.
+  TLoggerAnswer ImageAnswer() const {
+    const TBl3FileHeader image = GetImageHeader(ImageToWrite(FOptions));
+    return {image.orv_class, static_cast<std::uint16_t>(image.orv_verH << 8 | image.orv_verL)};
+  }
+
   // Whether the logger that answered runs the image that an update would write.
   bool RunsTheImage(const TProbeAnswer& answer) const {
-    if (answer.kind != TProbeAnswer::TKind::Answered) return false;
-    const TBl3FileHeader image = GetImageHeader(ImageToWrite(FOptions));
-    return answer.deviceClass == image.orv_class && answer.version == (image.orv_verH << 8 | image.orv_verL);
+    return answer.kind == TProbeAnswer::TKind::Answered && AnswerOf(answer) == ImageAnswer();
   }
+
+  // Whether the answer comes from another logger than the one that the slot
+  // has a result for. With the lock held.
+  bool AnotherLogger(const TSlot& slot, const TProbeAnswer& answer) const {
+    if (!LoggerStillOn(slot.state) || answer.kind != TProbeAnswer::TKind::Answered || !slot.found) return false;
+    // A logger left alone keeps what it runs.
+    const TLoggerState state = slot.state == TSlotState::Skipped ? TLoggerState::NotChanged : slot.run->tracker.State();
+    return !MayBeTheSameLogger(state, AnswerOf(*slot.found), ImageAnswer(), AnswerOf(answer));
+  }
+
+
 
   // Updates the logger on `slot` in the port process of its new run; blocks
   // until it has ended. Called by the slot's thread, without the lock.
@@ -252,7 +264,7 @@ class TBench {
   void LeaveAlone(TSlot& slot, std::unique_lock<std::mutex>& lock) {
     ++slot.skipped;
     FBellsDue += kBellsPassed;
-    const std::string runs = RunsText(slot.found->deviceClass, slot.found->version);
+    const std::string runs = LoggerAnswerText(AnswerOf(*slot.found));
     slot.lastOutcome = "Left alone: it runs " + runs + " already (--skip-current)";
     if (FOptions.recordFile.empty()) return;
     TAttempt attempt = AttemptOf(TAttemptTracker{}, FOptions, slot.port);
@@ -298,7 +310,7 @@ class TBench {
     if (FRunner.DrawsLines()) return;
     const std::string text =
         slot.state == TSlotState::Updating
-            ? "a logger is on, it runs " + RunsText(slot.found->deviceClass, slot.found->version) + ": updating"
+            ? "a logger is on, it runs " + LoggerAnswerText(AnswerOf(*slot.found)) + ": updating"
             : WholeText(SlotParts(slot));
     FRunner.Err("[" + slot.shownPort + "] " + TimeStampNow() + " " + text);
     if (result) FRunner.Err("[bench] " + TimeStampNow() + " " + CountersText());
@@ -358,7 +370,7 @@ class TBench {
                 {std::string(": ") + LoggerStateSummary(slot.run->tracker.State()), TGiveWay::State},
                 {"; take it off"}};
       case TSlotState::Skipped:
-        return {{"left alone: runs " + RunsText(slot.found->deviceClass, slot.found->version) + "; take it off"}};
+        return {{"left alone: runs " + LoggerAnswerText(AnswerOf(*slot.found)) + "; take it off"}};
     }
     return {};
   }
@@ -386,14 +398,17 @@ class TBench {
     return 1;
   }
 
-  // The first interrupt takes no new loggers, the second cancels the updates
-  // under way. With the lock held.
+  // The first interrupt (or a hang-up) takes no new loggers, the second
+  // cancels the updates under way. With the lock held.
   void FollowInterrupts() {
     const int interrupts = gInterrupts;
-    if (interrupts >= 1 && !FStopping) {
+    if ((interrupts >= 1 || gHungUp) && !FStopping) {
       FStopping = true;
       FWake.notify_all();
-      TellTheBench("stopping", "No new loggers: the updates under way finish (Ctrl-C again cancels them).");
+      TellTheBench("stopping", interrupts >= 1
+                                   ? "No new loggers: the updates under way finish (Ctrl-C again cancels them)."
+                                   : "The terminal was closed: no new loggers; the updates under way finish, then "
+                                     "the bench ends.");
     }
     if (interrupts >= 2 && !FCancelSent) {
       FCancelSent = true;

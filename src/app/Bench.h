@@ -58,10 +58,13 @@ struct TSlotStep {
 // A slot's next step, from its state, the questions its logger has left
 // unanswered, and what the last question brought. `takingLoggers`: a logger
 // that answers may be updated (not after the first Ctrl-C); `leaveAlone`: the
-// one that answered runs the image already and --skip-current was given. Not
-// for a slot that is updating: it asks nothing then.
+// one that answered runs the image already and --skip-current was given;
+// `anotherLogger`: the answer cannot come from the logger that the slot has a
+// result for (MayBeTheSameLogger), so that one was taken off and another put
+// on between two questions. Not for a slot that is updating: it asks nothing
+// then.
 TSlotStep NextSlotStep(TSlotState state, int silences, const TProbeAnswer& answer, bool takingLoggers,
-                       bool leaveAlone);
+                       bool leaveAlone, bool anotherLogger);
 
 // The adapters of `listed` that no slot of `slots` (port names) serves yet, by
 // their names, in the order listed.

@@ -19,6 +19,8 @@ void OnInterrupt(int) {
   if (RequestInterrupt()) EndAtOnce(kExitInterruptedTwice);
 }
 
+void OnHangUp(int) { gHungUp = true; }
+
 }  // namespace
 
 void InstallInterruptHandler() {
@@ -29,8 +31,12 @@ void InstallInterruptHandler() {
   sigaction(SIGTERM, &action, nullptr);
   // A closed terminal or a reader that went away (`| head`) must not stop a
   // run halfway and leave the logger erased: what cannot be written is
-  // dropped, and the run goes on to its outcome.
-  signal(SIGHUP, SIG_IGN);
+  // dropped, and the run goes on to its outcome. The bench, which would take
+  // new loggers with nobody watching, stops taking them.
+  struct sigaction hangUp {};
+  hangUp.sa_handler = OnHangUp;
+  sigemptyset(&hangUp.sa_mask);
+  sigaction(SIGHUP, &hangUp, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 

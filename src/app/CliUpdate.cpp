@@ -10,6 +10,7 @@
 
 #include "AttemptRecord.h"
 #include "JsonLine.h"
+#include "LoggerProbe.h"
 #include "LoggerState.h"
 #include "NotifyQueue.h"
 #include "OpenFailure.h"
@@ -29,6 +30,7 @@ namespace key = json_key;
 
 std::atomic<bool> gInterrupted{false};
 std::atomic<int> gInterrupts{0};
+std::atomic<bool> gHungUp{false};
 std::atomic<int> gInterruptThatEnds{2};
 
 bool RequestInterrupt() {
@@ -115,6 +117,39 @@ class TCliWindow {
     if (reaction.toBox) FConsole.err << WithPlainLineBreaks(reaction.text) << std::endl;
     if (reaction.action == TNotifyAction::Complete || reaction.action == TNotifyAction::Failed) FPercent = -1;
     DrawBar();
+  }
+
+  // Before a repeat: whether the logger that the runs began with may still be
+  // on the port. A logger that answers as that one cannot (an application
+  // where the runs had erased it, say) was put on in its place: then the
+  // attempt ends, with the state that the runs left the one taken off in, and
+  // the new logger is not updated under it.
+  bool SameLoggerStillOn() {
+    const TLoggerState state = FTracker.State();
+    const auto before = FTracker.FirstAnswer();
+    if (state == TLoggerState::NotChanged || !before) return true;
+    TProbeAnswer answer;
+    {
+      TLoggerProbe probe(FPort);
+      answer = probe.Ask();
+    }
+    if (answer.kind != TProbeAnswer::TKind::Answered) return true;
+    TLoggerAnswer image;
+    if (gSelectedImage >= 0) {
+      const TBl3FileHeader header = GetImageHeader(gSelectedImage);
+      image = {header.orv_class, static_cast<std::uint16_t>(header.orv_verH << 8 | header.orv_verL)};
+    }
+    const TLoggerAnswer now{answer.deviceClass, answer.version};
+    if (MayBeTheSameLogger(state, *before, image, now)) return true;
+    FOutcome = "Taken off: another logger answers in its place, it runs " + LoggerAnswerText(now);
+    Error() << "Another logger answers on " << PrintableText(FPort) << ", it runs " << LoggerAnswerText(now)
+            << ": the one that was being updated was taken off. Its update ends here; run the update again for "
+               "the new one.\n";
+    if (FJson) {
+      FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kAnotherLogger, LoggerAnswerText(now)}})
+                   << std::endl;
+    }
+    return false;
   }
 
   // The end of the last run: the logger's state on standard error, the final
@@ -256,6 +291,7 @@ int RunUntilDone(const TCliOptions& options, const std::string& port, std::chron
         std::this_thread::sleep_for(repeatPause);
         [[fallthrough]];
       case TRepeatStep::RepeatAtOnce:
+        if (!window.SameLoggerStillOn()) return ErrorOfRepeat(reaction.action);
         if (!startRun()) return kExitFatal;
         break;
       case TRepeatStep::None:

@@ -40,6 +40,10 @@ extern std::atomic<bool> gInterrupted;
 // How many times the user has interrupted.
 extern std::atomic<int> gInterrupts;
 
+// Set when the terminal was closed (SIGHUP). A run goes on to its outcome; the
+// bench takes it for the first interrupt, as nobody watches it any more.
+extern std::atomic<bool> gHungUp;
+
 // The interrupt that ends the program at once: the second, or the third where
 // the first two have steps of their own (the bench's).
 extern std::atomic<int> gInterruptThatEnds;

@@ -17,6 +17,8 @@ inline constexpr const char* kEstimateMs = "estimate_ms";
 inline constexpr const char* kRemainingMs = "remaining_ms";
 inline constexpr const char* kLogError = "log_error";
 inline constexpr const char* kRecordError = "record_error";
+// Another logger answers where the runs' logger was: it runs this ("Orv7WD V1.40").
+inline constexpr const char* kAnotherLogger = "another_logger";
 // The last event of a run.
 inline constexpr const char* kExitStatus = "exit_status";
 inline constexpr const char* kLoggerState = "logger_state";

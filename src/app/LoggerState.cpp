@@ -1,18 +1,27 @@
 #include "LoggerState.h"
 
+#include "AttemptRecord.h"
 #include "BootloaderProtocol.h"
 #include "uCommNotify.h"
+#include "uVersion.h"
 
 namespace orv {
 
 void TLoggerStateTracker::Observe(std::int32_t code, std::int32_t value) {
   switch (code) {
     case ncDeviceClass:
+      if (FLastClass < 0) FFirst.deviceClass = static_cast<std::uint16_t>(value);
       // A logger that first answers as its bootloader was left there by
       // something before this program: an update that broke off, perhaps.
       if (FLastClass < 0 && value == kClassBootloaderBl3) FFoundInBootloader = true;
       FLastClass = value;
       FEntryDue = value != kClassBootloaderBl3;
+      break;
+    case ncFirmwareVersion:
+      if (!FFirstVersionSeen && FLastClass >= 0) {
+        FFirst.version = static_cast<std::uint16_t>(value);
+        FFirstVersionSeen = true;
+      }
       break;
     case ncUpdateBegins:
       // The programming start follows at once; from then on the logger may
@@ -47,6 +56,31 @@ TLoggerState TLoggerStateTracker::State() const {
   // The entry command went out (or was due) and no answer followed.
   if (FEntryDue) return TLoggerState::SentToBootloader;
   return TLoggerState::NotChanged;
+}
+
+bool MayBeTheSameLogger(TLoggerState state, TLoggerAnswer before, TLoggerAnswer image, TLoggerAnswer answer) {
+  const bool bootloader = answer.deviceClass == kClassBootloaderBl3;
+  switch (state) {
+    case TLoggerState::NotChanged:
+      return answer == before;
+    case TLoggerState::SentToBootloader:
+    case TLoggerState::FoundInBootloader:
+      // Nothing was written: switched off and on, it runs what it had.
+      return bootloader || answer == before;
+    case TLoggerState::InBootloader:
+      return bootloader;
+    case TLoggerState::ProgrammedNotConfirmed:
+      return bootloader || answer == image;
+    case TLoggerState::Updated:
+      return answer == image;
+    case TLoggerState::UpdatedOtherClass:
+      return true;
+  }
+  return true;
+}
+
+std::string LoggerAnswerText(TLoggerAnswer answer) {
+  return GetClassName(answer.deviceClass) + " V" + VersionText(answer.version);
 }
 
 const char* LoggerStateName(TLoggerState state) {

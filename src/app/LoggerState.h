@@ -3,6 +3,7 @@
 // the question a technician asks first when an update fails ("can I unplug
 // it?"). The desktop program's texts and the exit statuses are not affected.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orv {
@@ -17,11 +18,22 @@ enum class TLoggerState {
   UpdatedOtherClass,       // programmed and restarted, answers with another class
 };
 
+// What a logger answers to the identify frame: its class and version (the
+// bootloader's own when it runs its bootloader).
+struct TLoggerAnswer {
+  std::uint16_t deviceClass = 0;
+  std::uint16_t version = 0;  // high byte major, low byte minor
+
+  bool operator==(const TLoggerAnswer&) const = default;
+};
+
 // Follows the notifications of all runs on one port, repeats included.
 class TLoggerStateTracker {
  public:
   void Observe(std::int32_t code, std::int32_t value);
   TLoggerState State() const;
+  // The logger's first answer, once its class and version have been seen.
+  std::optional<TLoggerAnswer> FirstAnswer() const { return FFirstVersionSeen ? FFirst : std::optional<TLoggerAnswer>(); }
 
  private:
   // From the first programming start on, how far the writing got; NotChanged
@@ -32,7 +44,21 @@ class TLoggerStateTracker {
   // Its application answered and no refusal followed: the run goes on with
   // the bootloader-entry command.
   bool FEntryDue = false;
+  TLoggerAnswer FFirst;
+  bool FFirstVersionSeen = false;
 };
+
+// Whether `answer` may come from the logger that runs left in `state`, which
+// first answered with `before` and was to be given `image`. A logger that
+// answers otherwise is another one, put on in its place: an application after
+// the programming start (that one's application is erased), a bootloader
+// after a completed update, an application of another class or version than
+// the logger had or was given. Where the state leaves it open, the answer is
+// taken for the same logger's: one left on is never updated twice.
+bool MayBeTheSameLogger(TLoggerState state, TLoggerAnswer before, TLoggerAnswer image, TLoggerAnswer answer);
+
+// "Orv7WD V1.52": what a logger that answers so runs.
+std::string LoggerAnswerText(TLoggerAnswer answer);
 
 // A short name for machines ("in-bootloader").
 const char* LoggerStateName(TLoggerState state);
