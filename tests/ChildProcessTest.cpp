@@ -2,6 +2,7 @@
 // built for the same system and found beside this program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -53,6 +54,15 @@ std::vector<std::string> AllErrorLines(TChildProcess& child) {
 TEST(ChildProcess, OwnProgramPathNamesThisProgram) {
   const std::string path = OwnProgramPath();
   EXPECT_EQ(path.substr(Folder(path).size()).rfind("child_process_test", 0), 0u) << path;
+}
+
+// The test program itself, asked for the name of one of its tests.
+TEST(ChildProcess, ThisProgramStartsAnotherCopyOfItself) {
+  TChildProcess child(TThisProgram{}, {"--gtest_list_tests", "--gtest_filter=ChildProcess.ThisProgram*"});
+  const std::vector<std::string> lines = AllOutputLines(child);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  ThisProgramStartsAnotherCopyOfItself"), lines.end())
+      << testing::PrintToString(lines);
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 // Port names and file paths from the user reach the child exactly; the child

@@ -4,11 +4,14 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sstream>
 #endif
 
 #include <filesystem>
@@ -80,6 +83,84 @@ TEST_F(ReportLog, FifoOrDeviceNeverBlocksAndSaysWhyALineIsLost) {
 
   EXPECT_EQ(AppendToReportLog("/dev/full", "line"), std::strerror(ENOSPC));
 }
+#endif
+
+#ifndef _WIN32
+// A limit on the size of the files that this process writes, as a full disk
+// would set one: a write beyond it is cut short, and the next one fails
+// (EFBIG, its signal ignored).
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &FBefore);
+    FSignalBefore = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FBefore;
+    limit.rlim_cur = bytes;
+    FSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FBefore);
+    signal(SIGXFSZ, FSignalBefore);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+  bool Set() const { return FSet; }
+
+ private:
+  rlimit FBefore{};
+  void (*FSignalBefore)(int) = SIG_DFL;
+  bool FSet = false;
+};
+
+struct TNoRoomCase {
+  const char* name;
+  std::string held;       // what the file holds before
+  std::string firstLine;  // the header, or none
+  std::size_t room;       // bytes that the file can grow by
+  bool fits;
+};
+
+void PrintTo(const TNoRoomCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportLogOutOfRoom : public ReportLog, public ::testing::WithParamInterface<TNoRoomCase> {};
+
+const std::string kLongRow(100, 'r');
+
+// A line is in the file whole or not at all, so that the next one, once there
+// is room again, starts a line of its own; a header is written with the first
+// line that makes it.
+TEST_P(ReportLogOutOfRoom, LeavesNoPartOfALine) {
+  const TNoRoomCase& c = GetParam();
+  const fs::path file = folder / "record.csv";
+  std::ofstream(file, std::ios::binary) << c.held;
+  std::string failure;
+  {
+    const TFileSizeLimit limit(c.held.size() + c.room);
+    if (!limit.Set()) GTEST_SKIP() << "no file size limit can be set here";
+    failure = AppendToReportLog(file.string(), kLongRow, c.firstLine);
+  }
+  EXPECT_EQ(failure, c.fits ? "" : std::strerror(EFBIG));
+  ASSERT_EQ(AppendToReportLog(file.string(), "next", c.firstLine), "");
+
+  std::vector<std::string> expected;
+  std::istringstream held(c.held);
+  for (std::string line; std::getline(held, line);) expected.push_back(line);
+  if (c.held.empty() && !c.firstLine.empty()) expected.push_back(c.firstLine);
+  if (c.fits) expected.push_back(kLongRow);
+  expected.push_back("next");
+  EXPECT_EQ(FileLines(file), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportLogOutOfRoom,
+    ::testing::Values(TNoRoomCase{"RowCutShort", "earlier\n", "", 10, false},
+                      TNoRoomCase{"NoRoomAtAll", "earlier\n", "", 0, false},
+                      TNoRoomCase{"HeaderCutShort", "", "header", 3, false},
+                      TNoRoomCase{"RowAfterTheHeaderCutShort", "", "header", 7 + 10, false},
+                      TNoRoomCase{"HeaderAndRowJustFit", "", "header", 7 + 101, true},
+                      TNoRoomCase{"RowOneByteShort", "earlier\n", "header", 100, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 TEST_F(ReportLog, WritersAtTheSameTimeLeaveEveryLineWhole) {

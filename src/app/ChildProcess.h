@@ -9,9 +9,13 @@
 
 namespace orv {
 
-// The path of the running program, to start another copy of it (UTF-8 on
-// Windows). Empty when the system does not tell.
+// The path that the running program was started from, as the system told it
+// when the program started (UTF-8 on Windows); the file there may have been
+// replaced since. Empty when the system does not tell.
 std::string OwnProgramPath();
+
+// Names, for TChildProcess, another copy of the running program.
+struct TThisProgram {};
 
 #ifdef _WIN32
 // `argument` quoted for a Windows command line so that CommandLineToArgvW (and
@@ -38,6 +42,12 @@ class TChildProcess {
   // that no console event of the parent's reaches it).
   // Throws std::runtime_error with the system's reason when it cannot start.
   TChildProcess(const std::string& program, const std::vector<std::string>& args);
+  // Starts the very program file that this process runs, as `program` above
+  // with OwnProgramPath() as its name, also when the file at that path was
+  // replaced or removed since (a package upgrade, a new build copied over
+  // it): Linux executes /proc/self/exe, which stays that file; Windows the
+  // path that the file has now, renamed or not.
+  TChildProcess(TThisProgram, const std::vector<std::string>& args);
   // Kills the child if it still runs, reaps it and closes the pipes. Never throws.
   ~TChildProcess();
 
@@ -68,6 +78,9 @@ class TChildProcess {
   void Kill();
 
  private:
+  // Executes `file`, with `name` as its argv[0] and in the failure's text.
+  TChildProcess(const std::string& file, const std::string& name, const std::vector<std::string>& args);
+
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
 };

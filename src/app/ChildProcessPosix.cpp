@@ -114,9 +114,9 @@ int StatusOf(int waitStatus) {
   return -1;
 }
 
-}  // namespace
-
-std::string OwnProgramPath() {
+// Once the file that this process runs was replaced or removed, the link
+// names it with " (deleted)" after its path.
+std::string ReadOwnProgramLink() {
   std::string path(256, '\0');
   for (;;) {
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
@@ -128,6 +128,18 @@ std::string OwnProgramPath() {
     path.resize(path.size() * 2);
   }
 }
+
+const std::string& PathAtStart() {
+  static const std::string path = ReadOwnProgramLink();
+  return path;
+}
+
+// Read while the program starts, before main, before anyone can replace it.
+[[maybe_unused]] const std::string& gPathReadAtStart = PathAtStart();
+
+}  // namespace
+
+std::string OwnProgramPath() { return PathAtStart(); }
 
 struct TChildProcess::TImpl {
   pid_t pid = -1;
@@ -146,6 +158,14 @@ struct TChildProcess::TImpl {
 };
 
 TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& args)
+    : TChildProcess(program, program, args) {}
+
+// In the child, before its exec, /proc/self/exe is still this process's
+// program file: the one that runs, whatever now stands at its path.
+TChildProcess::TChildProcess(TThisProgram, const std::vector<std::string>& args)
+    : TChildProcess("/proc/self/exe", OwnProgramPath(), args) {}
+
+TChildProcess::TChildProcess(const std::string& file, const std::string& name, const std::vector<std::string>& args)
     : FImpl(std::make_unique<TImpl>()) {
   int inputPipe[2] = {-1, -1};
   int outputPipe[2] = {-1, -1};
@@ -159,7 +179,7 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
   if (!MakePipe(inputPipe) || !MakePipe(outputPipe) || !MakePipe(errorPipe)) {
     const int error = errno;
     closeAll();
-    ThrowStartFailure(program, error);
+    ThrowStartFailure(name, error);
   }
 
   // dup2 leaves the copies on 0, 1 and 2 without close-on-exec; the originals
@@ -185,17 +205,17 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
+  argv.push_back(const_cast<char*>(name.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  const int spawnError = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int spawnError = posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (spawnError != 0) {
     closeAll();
-    ThrowStartFailure(program, spawnError);
+    ThrowStartFailure(name, spawnError);
   }
 
   // The child's ends are the child's alone: the output reaches its end when

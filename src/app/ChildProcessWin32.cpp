@@ -102,18 +102,54 @@ std::string QuoteWindowsArgument(const std::string& argument) {
   return quoted;
 }
 
-std::string OwnProgramPath() {
+namespace {
+
+// The loader's path of the program, as it was when the program started: it
+// stays the same when the file is renamed.
+std::wstring ModulePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
-      return Utf8FromWide(path);
+      return path;
     }
     path.resize(path.size() * 2);
   }
 }
+
+// A running program's file cannot be overwritten or removed, only renamed
+// (an upgrade moves it aside and puts the new one at its path). A handle of
+// it, opened while the program starts, follows it to its new name; it lets
+// others read, write, rename and remove it as before.
+HANDLE OpenOwnProgramFile() {
+  return CreateFileW(ModulePath().c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+const HANDLE gOwnProgramFile = OpenOwnProgramFile();
+
+// The path that the program's file has now; the path it had at the start
+// when the system does not tell.
+std::wstring OwnProgramFileNow() {
+  if (gOwnProgramFile == INVALID_HANDLE_VALUE) return ModulePath();
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(gOwnProgramFile, path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return ModulePath();
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+}
+
+}  // namespace
+
+std::string OwnProgramPath() { return Utf8FromWide(ModulePath()); }
 
 struct TChildProcess::TImpl {
   HANDLE process = nullptr;
@@ -125,6 +161,12 @@ struct TChildProcess::TImpl {
 };
 
 TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& args)
+    : TChildProcess(program, program, args) {}
+
+TChildProcess::TChildProcess(TThisProgram, const std::vector<std::string>& args)
+    : TChildProcess(Utf8FromWide(OwnProgramFileNow()), OwnProgramPath(), args) {}
+
+TChildProcess::TChildProcess(const std::string& file, const std::string& name, const std::vector<std::string>& args)
     : FImpl(std::make_unique<TImpl>()) {
   // [0] the read end, [1] the write end; none inheritable yet.
   HANDLE inputPipe[2] = {nullptr, nullptr};
@@ -138,7 +180,7 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
   };
   const auto fail = [&](DWORD error) {
     closeAll();
-    ThrowStartFailure(program, error);
+    ThrowStartFailure(name, error);
   };
   for (HANDLE* pipe : {inputPipe, outputPipe, errorPipe})
     if (!CreatePipe(&pipe[0], &pipe[1], nullptr, 0)) fail(GetLastError());
@@ -161,14 +203,14 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
   // The program's own name is taken up to the next quote, without escapes; a
   // path holds no quotes.
   std::string commandLine = "\"";
-  commandLine += program;
+  commandLine += name;
   commandLine += '"';
   for (const auto& arg : args) {
     commandLine += ' ';
     commandLine += QuoteWindowsArgument(arg);
   }
   std::wstring wideCommandLine = WideFromUtf8(commandLine);
-  const std::wstring wideProgram = WideFromUtf8(program);
+  const std::wstring wideProgram = WideFromUtf8(file);
 
   PROCESS_INFORMATION started;
   ZeroMemory(&started, sizeof started);

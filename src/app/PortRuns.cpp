@@ -45,21 +45,37 @@ void TPortRunner::Start(TPortRun& run) {
   run.started = TRunClock::now();
   run.startedAt = LocalTimeNow();
   try {
-    auto process = std::make_unique<TChildProcess>(OwnProgramPath(), PortProcessArguments(FOptions, run.port));
+    auto process = std::make_unique<TChildProcess>(TThisProgram{}, PortProcessArguments(FOptions, run.port));
     std::lock_guard lock(FMutex);
     run.process = std::move(process);
     if (run.cancelAsked) run.process->WriteInputLine(kCancelLine);
   } catch (const std::exception& e) {
     std::lock_guard lock(FMutex);
-    run.errorLines.push_back(PrintableText(std::string("cannot start a process for this port: ") + e.what()));
-    run.processStatus = kExitFatal;
-    run.done = true;
-    run.ended = TRunClock::now();
-    FChanged.notify_all();
+    EndWithoutProcess(run, e.what());
     return;
   }
   run.outputReader = std::thread([this, &run] { ReadOutput(run); });
   run.errorReader = std::thread([this, &run] { ReadErrors(run); });
+}
+
+// With the lock held. Why goes out in every mode: as the run's last event
+// with --json, at once as a line of its port's without lines drawn in place,
+// and with lines drawn, when the run is finished (see Finish); the run's
+// outcome, for the record and the summary, says it as well.
+void TPortRunner::EndWithoutProcess(TPortRun& run, const std::string& why) {
+  run.outcome = PrintableText("cannot start a process for this port: " + why);
+  run.errorLines.push_back(run.outcome);
+  run.processStatus = kExitFatal;
+  run.done = true;
+  run.ended = TRunClock::now();
+  if (FOptions.json)
+    FOutputLines.push_back(JsonLine({{key::kTime, TimeStampNow()},
+                                     {key::kExitStatus, run.Status()},
+                                     {key::kLoggerState, LoggerStateName(run.tracker.State())},
+                                     {key::kOutcome, run.outcome},
+                                     {key::kPort, run.port}}));
+  if (!FDrawLines) FErrorLines.push_back("[" + run.shownPort + "] " + run.outcome);
+  FChanged.notify_all();
 }
 
 void TPortRunner::Join(TPortRun& run) {
@@ -216,12 +232,15 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
   if (!run.exitStatus && FDrawLines)
     for (const std::string& line : run.errorLines) lines.push_back("[" + run.shownPort + "] " + line);
   if (!run.exitStatus && !FOptions.logFile.empty()) {
-    const std::string failure = AppendToReportLog(
-        FOptions.logFile, ReportLogLine(run.port, RunResultText(run.Status(), run.tracker.State())));
-    if (!failure.empty()) {
+    const auto log = [&](const std::string& text) {
+      const std::string failure = AppendToReportLog(FOptions.logFile, ReportLogLine(run.port, text));
+      if (failure.empty()) return;
       ++run.logLinesLost;
       if (run.logError.empty()) run.logError = failure;
-    }
+    };
+    // Why a process did not start; a crashed one has said nothing of it.
+    if (!run.outcome.empty()) log(run.outcome);
+    log(RunResultText(run.Status(), run.tracker.State()));
   }
   if (!run.exitStatus && !FOptions.recordFile.empty()) {
     TAttempt attempt = AttemptOf(run.attempt, FOptions, run.port);
@@ -231,7 +250,7 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
     attempt.duration = std::chrono::duration_cast<milliseconds>(run.ended - run.started);
     attempt.exitStatus = run.Status();
     attempt.state = run.tracker.State();
-    attempt.outcome = kEndedWithoutResult;
+    attempt.outcome = run.outcome.empty() ? kEndedWithoutResult : run.outcome;
     if (const std::string failure = AppendToRecord(FOptions.recordFile, attempt); !failure.empty())
       lines.push_back("[" + run.shownPort + "] " + LostRecordRowText(FOptions.recordFile, failure));
   }

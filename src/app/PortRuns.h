@@ -45,7 +45,7 @@ struct TPortRun {
   bool done = false;                 // its output ended and it was waited for
   int processStatus = 0;
   std::optional<int> exitStatus;     // from its final event
-  std::string outcome;               // the text that ended its run
+  std::string outcome;               // the text that ended its run, or why its process did not start
   std::string step;                  // its last report text
   int percent = -1;
   std::optional<std::chrono::milliseconds> remaining;  // at `remainingSince`
@@ -75,7 +75,7 @@ class TPortRunner {
 
   // Starts the process of `run`; from then on its readers update `run` under
   // the lock. A process that cannot start leaves `run` done, with why in its
-  // error lines. Called without the lock.
+  // outcome and error lines, and said on the console. Called without the lock.
   void Start(TPortRun& run);
   // Blocks until the readers of `run` have ended (its process has ended and
   // was waited for). Called without the lock.
@@ -114,6 +114,7 @@ class TPortRunner {
   void ReadOutput(TPortRun& run);
   void ReadErrors(TPortRun& run);
   void OnEvent(TPortRun& run, nlohmann::json event);
+  void EndWithoutProcess(TPortRun& run, const std::string& why);
   void WriteAboveTheLines(std::size_t columns);
   void Draw(const std::vector<std::string>& screen, std::size_t columns);
   std::size_t RowsUpToTheLines(std::size_t columns) const;

@@ -11,8 +11,9 @@ namespace orv {
 
 // Appends `text` and a line end to the file at `path`, creating the file when
 // it does not exist; to an empty file, `firstLine` and a line end go first,
-// under the same lock (a file's header). Returns an empty string, or the
-// operating system's reason why it could not.
+// under the same lock (a file's header). A regular file gets them whole or
+// not at all: what a failed write left of them is cut off again. Returns an
+// empty string, or the operating system's reason why it could not.
 std::string AppendToReportLog(const std::string& path, const std::string& text, const std::string& firstLine = {});
 
 // Whether the file at `path` can be appended to; creates it when it does not

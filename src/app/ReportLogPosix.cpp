@@ -28,6 +28,33 @@ std::string WriteFailureText(int error) {
   return std::strerror(error);
 }
 
+// Writes all of `data`; `written` tells how much went out.
+std::string WriteAll(int fd, const std::string& data, std::size_t& written) {
+  for (written = 0; written < data.size();) {
+    const ssize_t n = write(fd, data.data() + written, data.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? WriteFailureText(errno) : "nothing was written";
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// O_APPEND puts each write at the end. The lock keeps a line that needs more
+// than one write whole, lets one writer alone find the file empty, and holds
+// the end still while a line cut short (a full disk, a file size limit) is
+// cut off again: left there, the next line would go on from it.
+std::string AppendLocked(int fd, const std::string& text, const std::string& firstLine) {
+  if (flock(fd, LOCK_EX) != 0) return std::strerror(errno);
+  struct stat before {};
+  const bool regular = fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+  std::string line = text + '\n';
+  if (regular && before.st_size == 0 && !firstLine.empty()) line = firstLine + '\n' + line;
+  std::size_t written = 0;
+  const std::string failure = WriteAll(fd, line, written);
+  if (failure.empty() || written == 0 || !regular || ftruncate(fd, before.st_size) == 0) return failure;
+  return failure + "; part of the line stays in the file (" + std::strerror(errno) + ")";
+}
+
 }  // namespace
 
 std::string CanAppendToReportLog(const std::string& path) {
@@ -40,24 +67,7 @@ std::string CanAppendToReportLog(const std::string& path) {
 std::string AppendToReportLog(const std::string& path, const std::string& text, const std::string& firstLine) {
   const int fd = OpenForAppend(path);
   if (fd < 0) return OpenFailureText(errno);
-  std::string line = text + '\n';
-  std::string failure;
-  // O_APPEND puts each write at the end; the lock keeps a line that needs
-  // more than one write whole, and lets one writer alone find the file empty.
-  if (flock(fd, LOCK_EX) != 0) failure = std::strerror(errno);
-  struct stat status {};
-  if (failure.empty() && !firstLine.empty() && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      status.st_size == 0)
-    line = firstLine + '\n' + line;
-  for (std::size_t done = 0; failure.empty() && done < line.size();) {
-    const ssize_t n = write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? WriteFailureText(errno) : "nothing was written";
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  const std::string failure = AppendLocked(fd, text, firstLine);
   close(fd);  // also releases the lock
   return failure;
 }
