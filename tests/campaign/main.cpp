@@ -26,9 +26,10 @@ constexpr int kExitUsage = 2;
 
 // The cases mostly wait for the updater's time-outs, so several share a
 // processor. All 52 quick cases at once under ThreadSanitizer on two cores
-// once starved a case's clean command into a serial failure; four a processor
-// stays well below that, and a large machine gets no more than 32 processes.
-constexpr int kJobsPerCpu = 4;
+// once starved a case's clean command into a serial failure; eight a processor
+// (16 there, which ran clean) stays well below that, and a large machine gets
+// no more than 32 processes.
+constexpr int kJobsPerCpu = 8;
 constexpr int kMaxDefaultJobs = 32;
 
 constexpr const char* kUsage =
@@ -45,7 +46,7 @@ constexpr const char* kUsage =
     "\n"
     "  --quick          a sample of every scenario (the test suite's)\n"
     "  --seed N         seed of the random cases (1)\n"
-    "  --jobs N         cases at a time, each in a process of its own (4 x the\n"
+    "  --jobs N         cases at a time, each in a process of its own (8 x the\n"
     "                   usable processors, at most 32: the cases mostly wait\n"
     "                   for the updater's time-outs)\n"
     "  --scenario NAME  points, multi, noise or flash; given again, several (all)\n"
