@@ -194,14 +194,6 @@ TVirtualLoggerConfig OlderTakenOff() {
   return config;
 }
 
-// Whether process `pid` has ended (and waits to be waited for).
-bool Ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const auto paren = text.rfind(')');
-  return paren == std::string::npos || text.compare(paren, 3, ") Z") == 0;
-}
-
 // Taken off and the next one put on before the slot asked again: the new
 // logger answers with another version than the one just written.
 TEST_F(Bench, UpdatesALoggerPutOnAtOnceAfterTheLastWasTakenOff) {
@@ -235,8 +227,8 @@ TEST_F(Bench, RecordsALoggerSwappedInTheMiddleOfItsUpdateAndUpdatesTheNextOnItsO
     logger.PutOn();
     ASSERT_TRUE(WaitFor([&] { return logger.Counters().dataBlocks >= 20; }));
     logger.TakeOff();
-    ASSERT_TRUE(WaitFor([&] { return Occurrences(OutputSoFar(), "Repeat update because communication error!") >= 1; }))
-        << ErrorSoFar();
+    // Put on while the repeated run asks for a logger on the port.
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(OutputSoFar(), "Start at serial port") >= 2; })) << ErrorSoFar();
     logger.PutOn();
     ASSERT_TRUE(WaitFor([&] { return RecordRows(record).size() == 2; })) << ErrorSoFar();
   });
@@ -265,8 +257,9 @@ TEST_F(Bench, EndsAfterTheUpdatesUnderWayWhenTheTerminalIsClosed) {
     logger.PutOn();
     ASSERT_TRUE(WaitFor([&] { return logger.Counters().dataBlocks >= 10; }));
     kill(pid, SIGHUP);
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(ErrorSoFar(), "The terminal was closed") == 1; })) << ErrorSoFar();
     next.PutOn();
-    if (!WaitFor([&] { return Ended(pid); })) {
+    if (!WaitFor([&] { return test::HasEnded(pid); })) {
       ADD_FAILURE() << "the bench goes on after a hang-up\n" << ErrorSoFar();
       for (int i = 0; i < 3; ++i) kill(pid, SIGINT);
     }

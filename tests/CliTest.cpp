@@ -33,6 +33,7 @@ using sim::TVirtualLogger;
 using sim::TVirtualLoggerConfig;
 using test::CommandLine;
 using test::JsonEvents;
+using test::HasEnded;
 using test::Lines;
 using test::ReportText;
 using test::TRunResult;
@@ -770,13 +771,6 @@ TEST_F(CommandLine, LogThatIsAFifoWithoutAReaderIsRefusedAtOnce) {
 }
 
 // Whether child `pid` has ended; it is left to be waited for.
-bool HasEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(stat, text);
-  const std::size_t state = text.rfind(") ");
-  return state == std::string::npos || text.substr(state + 2, 1) == "Z";
-}
 
 // A firmware file that no update can write, given to a bench or to several
 // ports: every logger sent to its bootloader with it would be left there, so

@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TSameLoggerCase{"SentToBootloaderAnswersFromThere", TLoggerState::SentToBootloader, kBl3, true},
                       TSameLoggerCase{"SentToBootloaderSwitchedOffAndOn", TLoggerState::SentToBootloader, kOld, true},
                       TSameLoggerCase{"SentToBootloaderAnotherVersion", TLoggerState::SentToBootloader, kNew, false},
+                      TSameLoggerCase{"FoundInItsBootloaderThenItsApplicationAnswers",
+                                      TLoggerState::FoundInBootloader, kOther, true},
                       TSameLoggerCase{"ErasedAnswersFromItsBootloader", TLoggerState::InBootloader, kBl3, true},
                       TSameLoggerCase{"ErasedButAnApplicationAnswers", TLoggerState::InBootloader, kOld, false},
                       TSameLoggerCase{"ErasedButTheImageAnswers", TLoggerState::InBootloader, kNew, false},

@@ -89,10 +89,12 @@ TEST_P(BenchProgramFile, ChangedWhileTheBenchRuns) {
   std::vector<std::string> argv{program.string(), "--yes", "--watch", "--record", record.string()};
   if (GetParam().json) argv.push_back("--json");
   argv.push_back(logger.PortPath());
+  // The link names the file with every link on its way resolved.
+  const fs::path programFile = fs::canonical(program);
   const test::TRunResult run = test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, [&](pid_t pid) {
     const bool running = WaitFor([&] {
       std::error_code error;
-      return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == program;
+      return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == programFile;
     });
     if (running) {
       GetParam().change(program);

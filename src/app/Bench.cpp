@@ -86,7 +86,6 @@ constexpr int kBellsPassed = 1;
 constexpr int kBellsFailed = 3;
 constexpr std::chrono::minutes kRateAfter{1};
 
-TLoggerAnswer AnswerOf(const TProbeAnswer& answer) { return {answer.deviceClass, answer.version}; }
 
 // One port of the bench and what happened on it. Guarded by the runner's
 // lock, but for its thread.
@@ -182,7 +181,7 @@ class TBench {
       lock.unlock();
       const TProbeAnswer answer = probe.Ask();
       lock.lock();
-      const TSlotStep step = NextSlotStep(slot.state, slot.silences, answer, !FStopping,
+      const TSlotStep step = NextSlotStep(slot.state, slot.silences, answer, TakingLoggers(),
                                           FOptions.skipCurrent && RunsTheImage(answer), AnotherLogger(slot, answer));
       slot.silences = step.silences;
       if (answer.kind == TProbeAnswer::TKind::Answered && step.action != TSlotAction::Ask) slot.found = answer;
@@ -208,15 +207,9 @@ class TBench {
     FRunner.Notify();
   }
 
-  // What the image that an update writes answers with once it runs.
-  TLoggerAnswer ImageAnswer() const {
-    const TBl3FileHeader image = GetImageHeader(ImageToWrite(FOptions));
-    return {image.orv_class, static_cast<std::uint16_t>(image.orv_verH << 8 | image.orv_verL)};
-  }
-
   // Whether the logger that answered runs the image that an update would write.
   bool RunsTheImage(const TProbeAnswer& answer) const {
-    return answer.kind == TProbeAnswer::TKind::Answered && AnswerOf(answer) == ImageAnswer();
+    return answer.kind == TProbeAnswer::TKind::Answered && answer.logger == ImageAnswer(ImageToWrite(FOptions));
   }
 
   // Whether the answer comes from another logger than the one that the slot
@@ -225,7 +218,7 @@ class TBench {
     if (!LoggerStillOn(slot.state) || answer.kind != TProbeAnswer::TKind::Answered || !slot.found) return false;
     // A logger left alone keeps what it runs.
     const TLoggerState state = slot.state == TSlotState::Skipped ? TLoggerState::NotChanged : slot.run->tracker.State();
-    return !MayBeTheSameLogger(state, AnswerOf(*slot.found), ImageAnswer(), AnswerOf(answer));
+    return !MayBeTheSameLogger(state, slot.found->logger, ImageAnswer(ImageToWrite(FOptions)), answer.logger);
   }
 
 
@@ -264,12 +257,12 @@ class TBench {
   void LeaveAlone(TSlot& slot, std::unique_lock<std::mutex>& lock) {
     ++slot.skipped;
     FBellsDue += kBellsPassed;
-    const std::string runs = LoggerAnswerText(AnswerOf(*slot.found));
+    const std::string runs = LoggerAnswerText(slot.found->logger);
     slot.lastOutcome = "Left alone: it runs " + runs + " already (--skip-current)";
     if (FOptions.recordFile.empty()) return;
     TAttempt attempt = AttemptOf(TAttemptTracker{}, FOptions, slot.port);
-    attempt.classBefore = slot.found->deviceClass;
-    attempt.versionBefore = slot.found->version;
+    attempt.classBefore = slot.found->logger.deviceClass;
+    attempt.versionBefore = slot.found->logger.version;
     attempt.started = attempt.ended = LocalTimeNow();
     attempt.outcome = slot.lastOutcome;
     lock.unlock();
@@ -296,8 +289,8 @@ class TBench {
       nlohmann::json event{
           {key::kTime, TimeStampNow()}, {key::kPort, slot.port}, {key::kSlot, SlotStateName(slot.state)}};
       if (slot.found && (slot.state == TSlotState::Updating || slot.state == TSlotState::Skipped)) {
-        event[key::kClass] = slot.found->deviceClass;
-        event[key::kVersion] = VersionText(slot.found->version);
+        event[key::kClass] = slot.found->logger.deviceClass;
+        event[key::kVersion] = VersionText(slot.found->logger.version);
       }
       if (slot.state == TSlotState::Passed || slot.state == TSlotState::Failed) {
         event[key::kExitStatus] = slot.run->Status();
@@ -310,7 +303,7 @@ class TBench {
     if (FRunner.DrawsLines()) return;
     const std::string text =
         slot.state == TSlotState::Updating
-            ? "a logger is on, it runs " + LoggerAnswerText(AnswerOf(*slot.found)) + ": updating"
+            ? "a logger is on, it runs " + LoggerAnswerText(slot.found->logger) + ": updating"
             : WholeText(SlotParts(slot));
     FRunner.Err("[" + slot.shownPort + "] " + TimeStampNow() + " " + text);
     if (result) FRunner.Err("[bench] " + TimeStampNow() + " " + CountersText());
@@ -370,7 +363,7 @@ class TBench {
                 {std::string(": ") + LoggerStateSummary(slot.run->tracker.State()), TGiveWay::State},
                 {"; take it off"}};
       case TSlotState::Skipped:
-        return {{"left alone: runs " + LoggerAnswerText(AnswerOf(*slot.found)) + "; take it off"}};
+        return {{"left alone: runs " + LoggerAnswerText(slot.found->logger) + "; take it off"}};
     }
     return {};
   }
@@ -401,14 +394,13 @@ class TBench {
   // The first interrupt (or a hang-up) takes no new loggers, the second
   // cancels the updates under way. With the lock held.
   void FollowInterrupts() {
-    const int interrupts = gInterrupts;
-    if ((interrupts >= 1 || gHungUp) && !FStopping) {
+    const int interrupts = Interrupts();
+    if (interrupts >= 1 && !FStopping) {
       FStopping = true;
       FWake.notify_all();
-      TellTheBench("stopping", interrupts >= 1
-                                   ? "No new loggers: the updates under way finish (Ctrl-C again cancels them)."
-                                   : "The terminal was closed: no new loggers; the updates under way finish, then "
-                                     "the bench ends.");
+      TellTheBench("stopping", gHungUp ? "The terminal was closed: no new loggers; the updates under way finish, "
+                                         "then the bench ends."
+                                       : "No new loggers: the updates under way finish (Ctrl-C again cancels them).");
     }
     if (interrupts >= 2 && !FCancelSent) {
       FCancelSent = true;
@@ -417,6 +409,13 @@ class TBench {
       TellTheBench("cancelling", "The updates under way are cancelled (a third Ctrl-C ends at once).");
     }
   }
+
+  // The interrupts so far; a hang-up counts as the first.
+  static int Interrupts() { return gInterrupts + (gHungUp ? 1 : 0); }
+
+  // Whether a logger that answers may be updated: not once the bench stops,
+  // also in the moment before its main loop has seen why.
+  bool TakingLoggers() const { return !FStopping && Interrupts() == 0; }
 
   void TellTheBench(const char* step, const std::string& text) {
     Say(text);

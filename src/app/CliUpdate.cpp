@@ -90,6 +90,8 @@ class TCliWindow {
   }
 
   void Show(std::int32_t code, std::int32_t value, const TNotifyReaction& reaction) {
+    if (code == ncDeviceClass) FLastRunsAnswer = TLoggerAnswer{static_cast<std::uint16_t>(value), 0};
+    if (code == ncFirmwareVersion && FLastRunsAnswer) FLastRunsAnswer->version = static_cast<std::uint16_t>(value);
     FTracker.Observe(code, value);
     FAttempt.Observe(code, value, reaction.action);
     ClearBar();
@@ -119,36 +121,40 @@ class TCliWindow {
     DrawBar();
   }
 
+  // A run begins: what the logger answers now is still to come.
+  void StartingRun() { FLastRunsAnswer.reset(); }
+
+  // Whether the runs so far erased the logger's application: a repeat then
+  // takes the logger only from its bootloader (gBootloaderOnly).
+  bool ApplicationErased() const { return FTracker.State() == TLoggerState::InBootloader; }
+
   // Before a repeat: whether the logger that the runs began with may still be
   // on the port. A logger that answers as that one cannot (an application
-  // where the runs had erased it, say) was put on in its place: then the
-  // attempt ends, with the state that the runs left the one taken off in, and
-  // the new logger is not updated under it.
+  // where the runs had erased it, say), to the last run or to a question
+  // asked now, was put on in its place: then the attempt ends, with the state
+  // that the runs left the one taken off in, and the new logger is not
+  // updated under it.
   bool SameLoggerStillOn() {
     const TLoggerState state = FTracker.State();
-    const auto before = FTracker.FirstAnswer();
-    if (state == TLoggerState::NotChanged || !before) return true;
-    TProbeAnswer answer;
-    {
+    if (state == TLoggerState::NotChanged || !FAttempt.ClassBefore() || !FAttempt.VersionBefore()) return true;
+    const TLoggerAnswer before{*FAttempt.ClassBefore(), *FAttempt.VersionBefore()};
+    const TLoggerAnswer image = FAttempt.Image() ? ImageAnswer(*FAttempt.Image()) : TLoggerAnswer{};
+    const auto another = [&](const TLoggerAnswer& answer) { return !MayBeTheSameLogger(state, before, image, answer); };
+    std::optional<TLoggerAnswer> other;
+    if (FLastRunsAnswer && another(*FLastRunsAnswer)) {
+      other = FLastRunsAnswer;
+    } else {
       TLoggerProbe probe(FPort);
-      answer = probe.Ask();
+      const TProbeAnswer asked = probe.Ask();
+      if (asked.kind == TProbeAnswer::TKind::Answered && another(asked.logger)) other = asked.logger;
     }
-    if (answer.kind != TProbeAnswer::TKind::Answered) return true;
-    TLoggerAnswer image;
-    if (gSelectedImage >= 0) {
-      const TBl3FileHeader header = GetImageHeader(gSelectedImage);
-      image = {header.orv_class, static_cast<std::uint16_t>(header.orv_verH << 8 | header.orv_verL)};
-    }
-    const TLoggerAnswer now{answer.deviceClass, answer.version};
-    if (MayBeTheSameLogger(state, *before, image, now)) return true;
-    FOutcome = "Taken off: another logger answers in its place, it runs " + LoggerAnswerText(now);
-    Error() << "Another logger answers on " << PrintableText(FPort) << ", it runs " << LoggerAnswerText(now)
+    if (!other) return true;
+    const std::string runs = LoggerAnswerText(*other);
+    FOutcome = "Taken off: another logger answers in its place, it runs " + runs;
+    Error() << "Another logger answers on " << PrintableText(FPort) << ", it runs " << runs
             << ": the one that was being updated was taken off. Its update ends here; run the update again for "
                "the new one.\n";
-    if (FJson) {
-      FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kAnotherLogger, LoggerAnswerText(now)}})
-                   << std::endl;
-    }
+    if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kAnotherLogger, runs}}) << std::endl;
     return false;
   }
 
@@ -199,18 +205,17 @@ class TCliWindow {
   }
 
   // The bar, its percent and the time left, within the terminal's width: the
-  // bar gets narrower on a narrow terminal. The line leaves the terminal's
+  // bar gives way first on a narrow terminal. The line leaves the terminal's
   // last column free, and two more for the "^C" that it echoes after it.
   void DrawBar() {
     if (!FConsole.errIsTerminal || FPercent < 0) return;
     constexpr std::size_t kWidest = 40;
-    constexpr std::size_t kNarrowest = 10;
     std::ostringstream after;
     after << "] " << std::setw(3) << FPercent << '%';
     if (FEstimate && FPercent < 100) after << "  " << FormatDuration(FEstimate->RemainingAt(FPercent)) << " left";
     const std::size_t room = std::max<std::size_t>(FConsole.ErrColumns(), 4) - 3;
     const std::size_t others = 1 + after.str().size();
-    const std::size_t width = std::clamp(room > others ? room - others : 0, kNarrowest, kWidest);
+    const std::size_t width = std::min(room > others ? room - others : 0, kWidest);
     const auto filled = static_cast<std::size_t>(FPercent) * width / 100;
     const std::string bar = '[' + std::string(filled, '#') + std::string(width - filled, '.') + after.str();
     const std::string shown(FirstColumns(bar, room));
@@ -237,6 +242,8 @@ class TCliWindow {
   int FPercent = -1;
   std::size_t FBarWidth = 0;  // 0: no bar on the line
   TLoggerStateTracker FTracker;
+  // What the logger answered to the current run's last identify frame.
+  std::optional<TLoggerAnswer> FLastRunsAnswer;
   std::optional<TUpdateEstimate> FEstimate;  // from the programming start on
   std::string FOutcome;                      // the last report text
   // For the record.
@@ -255,8 +262,10 @@ int RunUntilDone(const TCliOptions& options, const std::string& port, std::chron
 
   // False, after saying why, when no worker can be started.
   auto startRun = [&] {
+    window.StartingRun();
     window.Report(StartText(port));
     gReadInfoOnly = options.infoOnly;
+    gBootloaderOnly = window.ApplicationErased();
     try {
       // Every run keeps the cancel request: only Ctrl-C sets it, and one
       // pressed before a run began still cancels it.

@@ -13,8 +13,8 @@ TProbeAnswer TLoggerProbe::Ask() {
     if (FHandle == kInvalidPortHandle) {
       const auto failure = LastOpenFailure(FPort);
       if (!failure || failure->kind == TOpenFailure::TKind::NotFound)
-        return {TProbeAnswer::TKind::NoAdapter, 0, 0, {}};
-      return {TProbeAnswer::TKind::CannotOpen, 0, 0, failure->systemText};
+        return {TProbeAnswer::TKind::NoAdapter, {}, {}};
+      return {TProbeAnswer::TKind::CannotOpen, {}, failure->systemText};
     }
   }
   const TCommandFrame identify = MakeCommandFrame(kCmdIdentify, {});
@@ -25,12 +25,12 @@ TProbeAnswer TLoggerProbe::Ask() {
   if (!ComClearError(FHandle) || !ComPurge(FHandle) || !ComWrite(FHandle, identify.data(), kFrameSize, written) ||
       !ComRead(FHandle, answer.data(), kFrameSize, received)) {
     Close();
-    return {TProbeAnswer::TKind::NoAdapter, 0, 0, {}};
+    return {TProbeAnswer::TKind::NoAdapter, {}, {}};
   }
   // Accepted as the update accepts an answer frame: whole, with its CRC.
   if (written < kFrameSize || received < kFrameSize || Crc8(answer.data(), kFrameSize - 1) != answer[kFrameSize - 1])
-    return {TProbeAnswer::TKind::Silent, 0, 0, {}};
-  return {TProbeAnswer::TKind::Answered, MakeWord(answer[2], answer[3]), MakeWord(answer[4], answer[5]), {}};
+    return {TProbeAnswer::TKind::Silent, {}, {}};
+  return {TProbeAnswer::TKind::Answered, {MakeWord(answer[2], answer[3]), MakeWord(answer[4], answer[5])}, {}};
 }
 
 void TLoggerProbe::Close() {

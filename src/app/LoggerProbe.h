@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "LoggerState.h"
 #include "SerialPort.h"
 
 namespace orv {
@@ -17,8 +18,7 @@ struct TProbeAnswer {
     CannotOpen,  // the port is there but cannot be opened: `why`
   };
   TKind kind = TKind::Silent;
-  std::uint16_t deviceClass = 0;
-  std::uint16_t version = 0;  // high byte major, low byte minor
+  TLoggerAnswer logger;  // what the logger answered
   std::string why;
 
 };

@@ -3,6 +3,7 @@
 #include "AttemptRecord.h"
 #include "BootloaderProtocol.h"
 #include "uCommNotify.h"
+#include "uFWVersions.h"
 #include "uVersion.h"
 
 namespace orv {
@@ -10,18 +11,11 @@ namespace orv {
 void TLoggerStateTracker::Observe(std::int32_t code, std::int32_t value) {
   switch (code) {
     case ncDeviceClass:
-      if (FLastClass < 0) FFirst.deviceClass = static_cast<std::uint16_t>(value);
       // A logger that first answers as its bootloader was left there by
       // something before this program: an update that broke off, perhaps.
       if (FLastClass < 0 && value == kClassBootloaderBl3) FFoundInBootloader = true;
       FLastClass = value;
       FEntryDue = value != kClassBootloaderBl3;
-      break;
-    case ncFirmwareVersion:
-      if (!FFirstVersionSeen && FLastClass >= 0) {
-        FFirst.version = static_cast<std::uint16_t>(value);
-        FFirstVersionSeen = true;
-      }
       break;
     case ncUpdateBegins:
       // The programming start follows at once; from then on the logger may
@@ -64,9 +58,12 @@ bool MayBeTheSameLogger(TLoggerState state, TLoggerAnswer before, TLoggerAnswer 
     case TLoggerState::NotChanged:
       return answer == before;
     case TLoggerState::SentToBootloader:
-    case TLoggerState::FoundInBootloader:
       // Nothing was written: switched off and on, it runs what it had.
       return bootloader || answer == before;
+    case TLoggerState::FoundInBootloader:
+      // Its first answer was its bootloader's; what its application is, if it
+      // has one, nobody knows.
+      return true;
     case TLoggerState::InBootloader:
       return bootloader;
     case TLoggerState::ProgrammedNotConfirmed:
@@ -81,6 +78,11 @@ bool MayBeTheSameLogger(TLoggerState state, TLoggerAnswer before, TLoggerAnswer 
 
 std::string LoggerAnswerText(TLoggerAnswer answer) {
   return GetClassName(answer.deviceClass) + " V" + VersionText(answer.version);
+}
+
+TLoggerAnswer ImageAnswer(std::int32_t source) {
+  const TBl3FileHeader image = GetImageHeader(source);
+  return {image.orv_class, static_cast<std::uint16_t>(image.orv_verH << 8 | image.orv_verL)};
 }
 
 const char* LoggerStateName(TLoggerState state) {

@@ -3,7 +3,6 @@
 // the question a technician asks first when an update fails ("can I unplug
 // it?"). The desktop program's texts and the exit statuses are not affected.
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace orv {
@@ -32,8 +31,6 @@ class TLoggerStateTracker {
  public:
   void Observe(std::int32_t code, std::int32_t value);
   TLoggerState State() const;
-  // The logger's first answer, once its class and version have been seen.
-  std::optional<TLoggerAnswer> FirstAnswer() const { return FFirstVersionSeen ? FFirst : std::optional<TLoggerAnswer>(); }
 
  private:
   // From the first programming start on, how far the writing got; NotChanged
@@ -44,8 +41,6 @@ class TLoggerStateTracker {
   // Its application answered and no refusal followed: the run goes on with
   // the bootloader-entry command.
   bool FEntryDue = false;
-  TLoggerAnswer FFirst;
-  bool FFirstVersionSeen = false;
 };
 
 // Whether `answer` may come from the logger that runs left in `state`, which
@@ -59,6 +54,9 @@ bool MayBeTheSameLogger(TLoggerState state, TLoggerAnswer before, TLoggerAnswer 
 
 // "Orv7WD V1.52": what a logger that answers so runs.
 std::string LoggerAnswerText(TLoggerAnswer answer);
+
+// What the application of image `source` (uFWVersions) answers once it runs.
+TLoggerAnswer ImageAnswer(std::int32_t source);
 
 // A short name for machines ("in-bootloader").
 const char* LoggerStateName(TLoggerState state);

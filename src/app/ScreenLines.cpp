@@ -15,8 +15,9 @@ constexpr std::string_view kColumnGap = "  ";
 constexpr std::size_t kPortHeadAtLeast = 5;
 constexpr std::size_t kPortTailAtLeast = 12;
 constexpr std::size_t kShortestPort = kPortHeadAtLeast + 1 + kPortTailAtLeast;
-// A step text cut shorter than this (its "…" counted) says nothing: it is left out.
-constexpr std::size_t kShortestStep = 4;
+// A step text cut shorter than this (its separator and its "…" counted: three
+// characters of its own) says nothing: it is left out.
+constexpr std::size_t kShortestStep = 6;
 
 // The columns of `parts`, without those that give way as `left` says.
 std::size_t PartsColumns(const std::vector<TLinePart>& parts, std::optional<TGiveWay> left = std::nullopt) {

@@ -14,5 +14,10 @@ extern std::atomic<bool> gCheckClass;
 extern std::atomic<bool> gCheckUpdateId;
 // Stop after the image selection; nothing is programmed.
 extern std::atomic<bool> gReadInfoOnly;
+// The logger must answer from its bootloader: an earlier run erased its
+// application. An application that answers is another logger, put on in its
+// place: it is not sent into its bootloader, and the run ends as one whose
+// logger does not answer.
+extern std::atomic<bool> gBootloaderOnly;
 
 }  // namespace orv

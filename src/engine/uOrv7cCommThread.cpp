@@ -59,6 +59,7 @@ void TOrv7cCommThread::Handshake() {
     const std::uint16_t deviceClass = Identify();
     Post(ncFirmwareVersion, MakeWord(FRxBuffer[4], FRxBuffer[5]));
     if (deviceClass == kClassBootloaderBl3) return;
+    if (gBootloaderOnly) throw EOrv(ecNoAnswer, "an application answers where the bootloader was");
     if (gCheckModel && deviceClass != kClassOrv7WD) throw EOrv(ecNotAccepted, "refused class");
     if (pass != 1) throw EOrv(ecNotAccepted, "still not in the bootloader");
     SendCommand(false, kCmdBootloaderEntry, 0x81, 0x00, kBootGuardFirst, kBootGuardSecond, 0x00, 0x00);

@@ -168,6 +168,14 @@ TRunResult RunProgramOnTerminal(const std::vector<std::string>& argv, const TEnv
   return result;
 }
 
+bool HasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const std::size_t state = text.rfind(") ");
+  return state == std::string::npos || text.substr(state + 2, 1) == "Z";
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);

@@ -41,6 +41,9 @@ TRunResult RunProgramOnTerminal(const std::vector<std::string>& argv, const TEnv
                                 const std::function<void(pid_t, const TScreenSoFar&)>& whileRunning,
                                 unsigned short columns = 80);
 
+// Whether process `pid`, a child not yet waited for, has ended.
+bool HasEnded(pid_t pid);
+
 // The lines of `text`, without their line ends (LF or CR LF).
 std::vector<std::string> Lines(const std::string& text);
 
