@@ -21,7 +21,8 @@ struct TUser {
   std::string name;
 };
 
-// Looked up before the fork: the name service is not to be asked in a child.
+// Looked up before the fork. (The probes look up group names in the child,
+// which is safe as the test programs fork with no other thread running.)
 TUser Unprivileged() {
   if (const passwd* nobody = getpwnam("nobody")) return {nobody->pw_uid, nobody->pw_gid, "nobody"};
   return {65534, 65534, "uid 65534"};
