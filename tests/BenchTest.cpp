@@ -44,8 +44,7 @@ std::size_t Column(const std::string& name) {
 // The rows of a CSV file, its header first; a quoted cell may hold commas,
 // doubled quotes and line breaks.
 std::vector<TRow> CsvRows(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string text = test::FileText(path);
   std::vector<TRow> rows;
   TRow row;
   std::string cell;

@@ -24,6 +24,12 @@ namespace orv::test {
 
 namespace fs = std::filesystem;
 
+// All that the file at `path` holds; empty when there is none.
+inline std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // Runs the command line with its own settings folder, no terminal and no
 // input: the test suite's build without the update's pauses and with a repeat
 // at once, or orv7-update itself for the tests about its pauses.
@@ -59,17 +65,12 @@ class CommandLine : public ::testing::Test {
 
   // What the program has written to standard error and output so far (Run
   // and RunWithPauses write them to files as they come).
-  std::string ErrorSoFar() const { return WholeFile(home / "err.txt"); }
-  std::string OutputSoFar() const { return WholeFile(home / "out.txt"); }
+  std::string ErrorSoFar() const { return FileText(home / "err.txt"); }
+  std::string OutputSoFar() const { return FileText(home / "out.txt"); }
 
   fs::path home;
 
  private:
-  static std::string WholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   TRunResult RunProgram(const char* program, const std::vector<std::string>& args,
                         const std::function<void(pid_t)>& whileRunning) {
     std::vector<std::string> argv{program};

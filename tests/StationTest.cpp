@@ -27,13 +27,9 @@ namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileText;
 using test::Lines;
 using test::WaitFor;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A package upgrade, or a new build copied over it: a new file renamed over
 // the program's.

@@ -86,7 +86,6 @@ constexpr int kBellsPassed = 1;
 constexpr int kBellsFailed = 3;
 constexpr std::chrono::minutes kRateAfter{1};
 
-
 // One port of the bench and what happened on it. Guarded by the runner's
 // lock, but for its thread.
 struct TSlot {
@@ -220,8 +219,6 @@ class TBench {
     const TLoggerState state = slot.state == TSlotState::Skipped ? TLoggerState::NotChanged : slot.run->tracker.State();
     return !MayBeTheSameLogger(state, slot.found->logger, ImageAnswer(ImageToWrite(FOptions)), answer.logger);
   }
-
-
 
   // Updates the logger on `slot` in the port process of its new run; blocks
   // until it has ended. Called by the slot's thread, without the lock.

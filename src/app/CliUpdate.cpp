@@ -311,13 +311,17 @@ int RunUntilDone(const TCliOptions& options, const std::string& port, std::chron
 
 }  // namespace
 
-std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome, int logLinesLost) {
+nlohmann::json JsonOutcome(int status, TLoggerState state, const std::string& outcome, int logLinesLost) {
   nlohmann::json end{{key::kTime, TimeStampNow()},
                      {key::kExitStatus, status},
                      {key::kLoggerState, LoggerStateName(state)},
                      {key::kOutcome, outcome}};
   if (logLinesLost > 0) end[key::kLogLinesLost] = logLinesLost;
-  return JsonLine(end);
+  return end;
+}
+
+std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome, int logLinesLost) {
+  return JsonLine(JsonOutcome(status, state, outcome, logLinesLost));
 }
 
 std::string WithPlainLineBreaks(std::string text) {

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "CliOptions.h"
 #include "LoggerState.h"
 
@@ -58,9 +60,12 @@ bool RequestInterrupt();
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
                  std::chrono::milliseconds repeatPause);
 
-// The last JSON object of the command line, on one line: when, the exit
-// status, the logger's state and the text that ended the run (or why no run
-// began), and how many lines the report log lost when it lost any.
+// The last JSON object of the command line: when, the exit status, the
+// logger's state and the text that ended the run (or why no run began), and
+// how many lines the report log lost when it lost any.
+nlohmann::json JsonOutcome(int status, TLoggerState state, const std::string& outcome, int logLinesLost = 0);
+
+// That object on one line.
 std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome, int logLinesLost = 0);
 
 // Message texts break lines with CR LF; a terminal wants LF alone.

@@ -68,12 +68,11 @@ void TPortRunner::EndWithoutProcess(TPortRun& run, const std::string& why) {
   run.processStatus = kExitFatal;
   run.done = true;
   run.ended = TRunClock::now();
-  if (FOptions.json)
-    FOutputLines.push_back(JsonLine({{key::kTime, TimeStampNow()},
-                                     {key::kExitStatus, run.Status()},
-                                     {key::kLoggerState, LoggerStateName(run.tracker.State())},
-                                     {key::kOutcome, run.outcome},
-                                     {key::kPort, run.port}}));
+  if (FOptions.json) {
+    nlohmann::json end = JsonOutcome(run.Status(), run.tracker.State(), run.outcome);
+    end[key::kPort] = run.port;
+    FOutputLines.push_back(JsonLine(end));
+  }
   if (!FDrawLines) FErrorLines.push_back("[" + run.shownPort + "] " + run.outcome);
   FChanged.notify_all();
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace orv {
 namespace {
@@ -64,16 +63,16 @@ void AppendEscaped(std::string& shown, std::string_view bytes) {
   }
 }
 
-// The characters of `text`: each valid UTF-8 character, or one byte that
-// starts none.
-std::vector<std::string_view> Characters(std::string_view text) {
-  std::vector<std::string_view> characters;
+// Calls `visit` with each character of `text` in turn: each valid UTF-8
+// character, or one byte that starts none.
+template <class TVisit>
+void ForEachCharacter(std::string_view text, TVisit visit) {
   while (!text.empty()) {
     const std::size_t length = Utf8CharacterLength(text);
-    characters.push_back(text.substr(0, length == 0 ? 1 : length));
-    text.remove_prefix(characters.back().size());
+    const std::string_view character = text.substr(0, length == 0 ? 1 : length);
+    visit(character);
+    text.remove_prefix(character.size());
   }
-  return characters;
 }
 
 char32_t CodePoint(std::string_view character) {
@@ -130,46 +129,43 @@ std::size_t CharacterColumns(std::string_view character) {
 
 std::size_t TextColumns(std::string_view text) {
   std::size_t columns = 0;
-  for (const std::string_view character : Characters(text)) columns += CharacterColumns(character);
+  ForEachCharacter(text, [&](std::string_view character) { columns += CharacterColumns(character); });
   return columns;
 }
 
 std::string_view FirstColumns(std::string_view text, std::size_t columns) {
   std::size_t length = 0;
   std::size_t used = 0;
-  for (const std::string_view character : Characters(text)) {
+  ForEachCharacter(text, [&](std::string_view character) {
     used += CharacterColumns(character);
-    if (used > columns) break;
-    length += character.size();
-  }
+    if (used <= columns) length += character.size();
+  });
   return text.substr(0, length);
 }
 
 std::string_view LastColumns(std::string_view text, std::size_t columns) {
-  const std::vector<std::string_view> characters = Characters(text);
-  std::size_t length = 0;
-  std::size_t used = 0;
-  for (auto character = characters.rbegin(); character != characters.rend(); ++character) {
-    used += CharacterColumns(*character);
-    if (used > columns) break;
-    length += character->size();
-  }
-  return text.substr(text.size() - length);
+  // The end begins at the first character after which no more than
+  // `columns` columns are left.
+  std::size_t left = TextColumns(text);
+  std::size_t start = 0;
+  ForEachCharacter(text, [&](std::string_view character) {
+    if (left <= columns) return;
+    left -= CharacterColumns(character);
+    start += character.size();
+  });
+  return text.substr(start);
 }
 
 std::string PrintableText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  while (!text.empty()) {
-    const std::size_t length = Utf8CharacterLength(text);
-    const std::string_view character = text.substr(0, length == 0 ? 1 : length);
+  ForEachCharacter(text, [&](std::string_view character) {
     if (IsControl(character)) {
       AppendEscaped(shown, character);
     } else {
       shown += character;
     }
-    text.remove_prefix(character.size());
-  }
+  });
   return shown;
 }
 
