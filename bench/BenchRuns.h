@@ -7,7 +7,7 @@
 #include <string>
 
 #include "UpdaterWithoutPauses.h"
-#include "uCommNotify.h"
+#include "engine/uCommNotify.h"
 
 namespace orv::bench {
 

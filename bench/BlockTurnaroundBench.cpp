@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "BenchRuns.h"
-#include "BootloaderProtocol.h"
-#include "CommandFrame.h"
-#include "HexRecord.h"
-#include "UpdateTiming.h"
+#include "link/BootloaderProtocol.h"
+#include "link/CommandFrame.h"
+#include "link/HexRecord.h"
+#include "engine/UpdateTiming.h"
 #include "VirtualLogger.h"
-#include "uCommNotify.h"
-#include "uCommThread.h"
-#include "uExceptions1V0.h"
-#include "uFWVersions.h"
+#include "engine/uCommNotify.h"
+#include "engine/uCommThread.h"
+#include "engine/uExceptions1V0.h"
+#include "catalogue/uFWVersions.h"
 
 namespace orv {
 namespace {

@@ -12,14 +12,14 @@
 #include <thread>
 
 #include "BenchRuns.h"
-#include "Crc8.h"
-#include "HexRecord.h"
-#include "UpdateEstimate.h"
+#include "link/Crc8.h"
+#include "link/HexRecord.h"
+#include "run/UpdateEstimate.h"
 #include "VirtualLogger.h"
-#include "uCommNotify.h"
-#include "uCommThread.h"
-#include "uFWVersions.h"
-#include "uOrv7cCommThread.h"
+#include "engine/uCommNotify.h"
+#include "engine/uCommThread.h"
+#include "catalogue/uFWVersions.h"
+#include "engine/uOrv7cCommThread.h"
 
 namespace orv {
 namespace {

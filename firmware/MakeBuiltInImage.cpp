@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "HexRecord.h"
+#include "link/HexRecord.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "uFWVersions.h"
+#include "catalogue/uFWVersions.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "HexRecord.h"
+#include "link/HexRecord.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BootloaderProtocol.h"
+#include "link/BootloaderProtocol.h"
 
 namespace orv::sim {
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <span>
 
-#include "BootloaderProtocol.h"
-#include "CommandFrame.h"
-#include "Crc8.h"
-#include "uVersion.h"
+#include "link/BootloaderProtocol.h"
+#include "link/CommandFrame.h"
+#include "link/Crc8.h"
+#include "catalogue/uVersion.h"
 
 namespace orv::sim {
 namespace {

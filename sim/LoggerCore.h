@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "HexRecord.h"
+#include "link/HexRecord.h"
 #include "LoggerConfig.h"
 
 namespace orv::sim {

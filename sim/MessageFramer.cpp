@@ -1,8 +1,8 @@
 #include "MessageFramer.h"
 
-#include "CommandFrame.h"
-#include "Crc8.h"
-#include "HexRecord.h"
+#include "link/CommandFrame.h"
+#include "link/Crc8.h"
+#include "link/HexRecord.h"
 
 namespace orv::sim {
 

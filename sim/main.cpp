@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "HexRecord.h"
+#include "link/HexRecord.h"
 #include "SimOptions.h"
 #include "VirtualLogger.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AttemptRecord.h"
-#include "UsbPath.h"
-#include "uCommNotify.h"
+#include "run/AttemptRecord.h"
+#include "platform/UsbPath.h"
+#include "engine/uCommNotify.h"
 
 namespace orv {
 namespace {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "ChildExitStatus.h"
-#include "ChildProcess.h"
-#include "LineSplitter.h"
+#include "platform/ChildExitStatus.h"
+#include "platform/ChildProcess.h"
+#include "platform/LineSplitter.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -23,7 +23,7 @@
 // after windows.h, which it needs
 #include <shellapi.h>
 
-#include "WinText.h"
+#include "platform/WinText.h"
 #endif
 
 namespace orv {

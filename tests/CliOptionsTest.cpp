@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "CliOptions.h"
-#include "PortRuns.h"
+#include "cli/CliOptions.h"
+#include "multiport/PortRuns.h"
 
 namespace orv {
 namespace {

@@ -23,7 +23,7 @@
 #include "FlashCheck.h"
 #include "ProgramRun.h"
 #include "VirtualLogger.h"
-#include "uFWVersions.h"
+#include "catalogue/uFWVersions.h"
 
 namespace orv {
 namespace {

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "CliUpdate.h"
-#include "uCommNotify.h"
-#include "uCommThread.h"
+#include "cli/CliUpdate.h"
+#include "engine/uCommNotify.h"
+#include "engine/uCommThread.h"
 
 namespace orv {
 namespace {

@@ -6,12 +6,12 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "Crc8.h"
+#include "link/Crc8.h"
 #include "PortPeer.h"
 #include "RecordingTarget.h"
 #include "WaitFor.h"
-#include "uCommThread.h"
-#include "uExceptions1V0.h"
+#include "engine/uCommThread.h"
+#include "engine/uExceptions1V0.h"
 
 namespace orv {
 namespace {

@@ -14,12 +14,12 @@
 
 #include "AsUnprivileged.h"
 #include "ConfigTestCases.h"
-#include "uComPorts.h"
-#include "uDeviceWatcher.h"
-#include "uIniFile.h"
-#include "uServiceMode.h"
-#include "uServiceModeXdg.h"
-#include "uUdev.h"
+#include "config/uComPorts.h"
+#include "config/uDeviceWatcher.h"
+#include "config/uIniFile.h"
+#include "config/uServiceMode.h"
+#include "config/uServiceModeXdg.h"
+#include "config/uUdev.h"
 
 namespace orv {
 namespace {

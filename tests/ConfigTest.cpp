@@ -4,10 +4,10 @@
 #include <string>
 
 #include "ConfigTestCases.h"
-#include "uOptions.h"
-#include "uParams.h"
-#include "uStartOptions.h"
-#include "uWinPortRules.h"
+#include "engine/uOptions.h"
+#include "config/uParams.h"
+#include "config/uStartOptions.h"
+#include "config/uWinPortRules.h"
 
 namespace orv {
 namespace {

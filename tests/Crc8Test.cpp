@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Crc8.h"
+#include "link/Crc8.h"
 
 namespace orv {
 namespace {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "HexRecord.h"
-#include "uFWVersions.h"
+#include "link/HexRecord.h"
+#include "catalogue/uFWVersions.h"
 
 namespace orv {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "HexRecord.h"
+#include "link/HexRecord.h"
 
 namespace orv {
 namespace {

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "BootloaderProtocol.h"
-#include "LoggerState.h"
-#include "uCommNotify.h"
-#include "uOrv7cCommThread.h"
+#include "link/BootloaderProtocol.h"
+#include "run/LoggerState.h"
+#include "engine/uCommNotify.h"
+#include "engine/uOrv7cCommThread.h"
 
 namespace orv {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "uCommNotify.h"
-#include "uFWVersions.h"
-#include "uNotifyText.h"
+#include "engine/uCommNotify.h"
+#include "catalogue/uFWVersions.h"
+#include "uitext/uNotifyText.h"
 
 namespace orv {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "OpenFailure.h"
+#include "link/OpenFailure.h"
 #include "PortPeer.h"
-#include "SerialPort.h"
+#include "link/SerialPort.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -25,7 +25,7 @@
 #include <filesystem>
 
 #include "AsUnprivileged.h"
-#include "PosixPortRules.h"
+#include "link/PosixPortRules.h"
 #endif
 
 namespace orv {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "uPrintableText.h"
+#include "uitext/uPrintableText.h"
 
 namespace orv {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ConfigTestCases.h"
-#include "uComPorts.h"
-#include "uServiceMode.h"
+#include "config/uComPorts.h"
+#include "config/uServiceMode.h"
 
 namespace orv {
 namespace {

@@ -22,7 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "ReportLog.h"
+#include "run/ReportLog.h"
+#include "platform/FileAppend.h"
 
 namespace orv {
 namespace {
@@ -52,16 +53,16 @@ class ReportLog : public ::testing::Test {
 TEST_F(ReportLog, AppendsToWhatTheFileHeld) {
   const fs::path log = folder / "report.log";
   std::ofstream(log) << "earlier line\n";
-  ASSERT_EQ(CanAppendToReportLog(log.string()), "");
-  ASSERT_EQ(AppendToReportLog(log.string(), "first"), "");
-  ASSERT_EQ(AppendToReportLog(log.string(), "second"), "");
+  ASSERT_EQ(CanAppendToFile(log.string()), "");
+  ASSERT_EQ(AppendToFile(log.string(), "first"), "");
+  ASSERT_EQ(AppendToFile(log.string(), "second"), "");
   EXPECT_EQ(FileLines(log), (std::vector<std::string>{"earlier line", "first", "second"}));
 }
 
 TEST_F(ReportLog, FileThatCannotBeWrittenGivesTheReason) {
   const fs::path log = folder / "no-such-folder" / "report.log";
-  EXPECT_NE(CanAppendToReportLog(log.string()), "");
-  EXPECT_NE(AppendToReportLog(log.string(), "line"), "");
+  EXPECT_NE(CanAppendToFile(log.string()), "");
+  EXPECT_NE(AppendToFile(log.string(), "line"), "");
 }
 
 #ifndef _WIN32
@@ -69,19 +70,19 @@ TEST_F(ReportLog, FileThatCannotBeWrittenGivesTheReason) {
 TEST_F(ReportLog, FifoOrDeviceNeverBlocksAndSaysWhyALineIsLost) {
   const fs::path fifo = folder / "log.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(CanAppendToReportLog(fifo.string()), "it is a FIFO that nobody reads");
-  EXPECT_EQ(AppendToReportLog(fifo.string(), "line"), "it is a FIFO that nobody reads");
+  EXPECT_EQ(CanAppendToFile(fifo.string()), "it is a FIFO that nobody reads");
+  EXPECT_EQ(AppendToFile(fifo.string(), "line"), "it is a FIFO that nobody reads");
 
   // A reader that never reads: the pipe fills, and then lines are refused.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   const std::string longLine(4000, 'x');
   std::string failure;
-  for (int line = 0; line < 1000 && failure.empty(); ++line) failure = AppendToReportLog(fifo.string(), longLine);
+  for (int line = 0; line < 1000 && failure.empty(); ++line) failure = AppendToFile(fifo.string(), longLine);
   EXPECT_EQ(failure, "its reader does not keep up");
   close(reader);
 
-  EXPECT_EQ(AppendToReportLog("/dev/full", "line"), std::strerror(ENOSPC));
+  EXPECT_EQ(AppendToFile("/dev/full", "line"), std::strerror(ENOSPC));
 }
 #endif
 
@@ -138,10 +139,10 @@ TEST_P(ReportLogOutOfRoom, LeavesNoPartOfALine) {
   {
     const TFileSizeLimit limit(c.held.size() + c.room);
     if (!limit.Set()) GTEST_SKIP() << "no file size limit can be set here";
-    failure = AppendToReportLog(file.string(), kLongRow, c.firstLine);
+    failure = AppendToFile(file.string(), kLongRow, c.firstLine);
   }
   EXPECT_EQ(failure, c.fits ? "" : std::strerror(EFBIG));
-  ASSERT_EQ(AppendToReportLog(file.string(), "next", c.firstLine), "");
+  ASSERT_EQ(AppendToFile(file.string(), "next", c.firstLine), "");
 
   std::vector<std::string> expected;
   std::istringstream held(c.held);
@@ -172,7 +173,7 @@ TEST_F(ReportLog, WritersAtTheSameTimeLeaveEveryLineWhole) {
     writers.emplace_back([&, writer] {
       // Long lines, so that a torn write would show.
       const std::string body(300, static_cast<char>('a' + writer));
-      for (int line = 0; line < kLines; ++line) AppendToReportLog(log.string(), body + std::to_string(line));
+      for (int line = 0; line < kLines; ++line) AppendToFile(log.string(), body + std::to_string(line));
     });
   }
   for (auto& writer : writers) writer.join();
@@ -193,13 +194,13 @@ TEST_F(ReportLog, FirstLineOpensAnEmptyFileOnce) {
   constexpr int kWriters = 4;
   std::vector<std::thread> writers;
   for (int writer = 0; writer < kWriters; ++writer)
-    writers.emplace_back([&] { EXPECT_EQ(AppendToReportLog(file.string(), "row", "header"), ""); });
+    writers.emplace_back([&] { EXPECT_EQ(AppendToFile(file.string(), "row", "header"), ""); });
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(FileLines(file), (std::vector<std::string>{"header", "row", "row", "row", "row"}));
 
   const fs::path log = folder / "earlier.csv";
   std::ofstream(log) << "earlier\n";
-  ASSERT_EQ(AppendToReportLog(log.string(), "row", "header"), "");
+  ASSERT_EQ(AppendToFile(log.string(), "row", "header"), "");
   EXPECT_EQ(FileLines(log), (std::vector<std::string>{"earlier", "row"}));
 }
 
@@ -217,8 +218,8 @@ TEST(ReportLogLine, HoldsDateTimePortAndText) {
 TEST_F(ReportLog, PortNameCannotForgeALine) {
   const fs::path log = folder / "report.log";
   const std::string forged = "2024-05-01 12:00:00  /dev/ttyUSB0  Result: exit status 0, logger updated";
-  ASSERT_EQ(AppendToReportLog(log.string(), ReportLogLine("/dev/x\n" + forged, "Start")), "");
-  ASSERT_EQ(AppendToReportLog(log.string(), ReportLogLine("/dev/x\r" + forged, "Start")), "");
+  ASSERT_EQ(AppendToFile(log.string(), ReportLogLine("/dev/x\n" + forged, "Start")), "");
+  ASSERT_EQ(AppendToFile(log.string(), ReportLogLine("/dev/x\r" + forged, "Start")), "");
   const std::vector<std::string> lines = FileLines(log);
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_EQ(lines[0].substr(19), "  /dev/x\\x0A" + forged + "  Start");

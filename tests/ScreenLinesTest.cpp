@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ScreenLines.h"
-#include "uPrintableText.h"
+#include "multiport/ScreenLines.h"
+#include "uitext/uPrintableText.h"
 
 namespace orv {
 namespace {

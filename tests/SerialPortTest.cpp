@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "PortPeer.h"
-#include "SerialPort.h"
+#include "link/SerialPort.h"
 #include "WaitFor.h"
 
 #ifdef _WIN32
@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-#include "PosixPortRules.h"
+#include "link/PosixPortRules.h"
 #endif
 
 namespace orv {

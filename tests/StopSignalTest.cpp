@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "uStopSignal.h"
+#include "engine/uStopSignal.h"
 
 namespace orv {
 namespace {

@@ -10,9 +10,9 @@
 #include "RecordingTarget.h"
 #include "VirtualLogger.h"
 #include "WaitFor.h"
-#include "uFWVersions.h"
-#include "uOptions.h"
-#include "uOrv7cCommThread.h"
+#include "catalogue/uFWVersions.h"
+#include "engine/uOptions.h"
+#include "engine/uOrv7cCommThread.h"
 
 namespace orv {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "uVersion.h"
+#include "catalogue/uVersion.h"
 
 namespace orv {
 namespace {

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "BootloaderProtocol.h"
-#include "CommandFrame.h"
-#include "Crc8.h"
-#include "HexRecord.h"
-#include "SerialPort.h"
+#include "link/BootloaderProtocol.h"
+#include "link/CommandFrame.h"
+#include "link/Crc8.h"
+#include "link/HexRecord.h"
+#include "link/SerialPort.h"
 #include "SimOptions.h"
 #include "VirtualLogger.h"
 #include "WaitFor.h"

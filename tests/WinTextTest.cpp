@@ -7,7 +7,7 @@
 #endif
 #include <windows.h>
 
-#include "WinText.h"
+#include "platform/WinText.h"
 
 namespace orv {
 namespace {

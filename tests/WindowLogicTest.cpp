@@ -10,12 +10,12 @@
 #include <system_error>
 #include <vector>
 
-#include "uCommThread.h"
-#include "uFWVersions.h"
-#include "uMain.h"
-#include "uOptions.h"
-#include "uParams.h"
-#include "uStartOptions.h"
+#include "engine/uCommThread.h"
+#include "catalogue/uFWVersions.h"
+#include "window/uMain.h"
+#include "engine/uOptions.h"
+#include "config/uParams.h"
+#include "config/uStartOptions.h"
 
 namespace orv {
 namespace {

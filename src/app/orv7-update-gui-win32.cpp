@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "GuiUsage.h"
-#include "WinText.h"
-#include "uCommThread.h"
-#include "uMainWin32.h"
-#include "uOrv7cCommThread.h"
-#include "uParams.h"
-#include "uServiceMode.h"
+#include "window/GuiUsage.h"
+#include "platform/WinText.h"
+#include "engine/uCommThread.h"
+#include "win32/uMainWin32.h"
+#include "engine/uOrv7cCommThread.h"
+#include "config/uParams.h"
+#include "config/uServiceMode.h"
 
 namespace {
 

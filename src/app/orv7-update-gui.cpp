@@ -5,13 +5,13 @@
 #include <cstring>
 #include <iostream>
 
-#include "GuiUsage.h"
-#include "uCommThread.h"
-#include "uDialogs.h"
-#include "uQtMainWindow.h"
-#include "uOrv7cCommThread.h"
-#include "uParams.h"
-#include "uServiceMode.h"
+#include "window/GuiUsage.h"
+#include "engine/uCommThread.h"
+#include "ui/uDialogs.h"
+#include "ui/uQtMainWindow.h"
+#include "engine/uOrv7cCommThread.h"
+#include "config/uParams.h"
+#include "config/uServiceMode.h"
 
 namespace {
 

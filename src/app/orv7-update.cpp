@@ -6,25 +6,26 @@
 #include <thread>
 #include <vector>
 
-#include "Bench.h"
-#include "CliConsole.h"
-#include "CliOptions.h"
-#include "CliPacing.h"
-#include "CliUpdate.h"
-#include "ImageLines.h"
-#include "OpenFailure.h"
-#include "PortRuns.h"
-#include "ReportLog.h"
-#include "SeveralPorts.h"
-#include "uComPorts.h"
-#include "uCommNotify.h"
-#include "uCommThread.h"
-#include "uFWVersions.h"
-#include "uNotifyText.h"
-#include "uParams.h"
-#include "uPrintableText.h"
-#include "uServiceMode.h"
-#include "uStartOptions.h"
+#include "station/Bench.h"
+#include "platform/Console.h"
+#include "cli/CliOptions.h"
+#include "cli/CliPacing.h"
+#include "cli/CliUpdate.h"
+#include "engine/ImageLines.h"
+#include "link/OpenFailure.h"
+#include "multiport/PortRuns.h"
+#include "run/ReportLog.h"
+#include "platform/FileAppend.h"
+#include "multiport/SeveralPorts.h"
+#include "config/uComPorts.h"
+#include "engine/uCommNotify.h"
+#include "engine/uCommThread.h"
+#include "catalogue/uFWVersions.h"
+#include "uitext/uNotifyText.h"
+#include "config/uParams.h"
+#include "uitext/uPrintableText.h"
+#include "config/uServiceMode.h"
+#include "config/uStartOptions.h"
 
 namespace {
 
@@ -196,17 +197,17 @@ int Run(int argc, char** argv) {
     }
   }
   if (!options.logFile.empty()) {
-    if (const std::string failure = CanAppendToReportLog(options.logFile); !failure.empty())
+    if (const std::string failure = CanAppendToFile(options.logFile); !failure.empty())
       return Refuse(options, "cannot write to the log \"" + options.logFile + "\": " + failure);
   }
   if (!options.recordFile.empty()) {
-    if (const std::string failure = CanAppendToReportLog(options.recordFile); !failure.empty())
+    if (const std::string failure = CanAppendToFile(options.recordFile); !failure.empty())
       return Refuse(options, "cannot write to the record \"" + options.recordFile + "\": " + failure);
   }
 
   // Ctrl-C is the Cancel button from the question on; at the question it
   // answers No.
-  InstallInterruptHandler();
+  InstallInterruptHandler({RequestInterrupt, HangUp, TCommThread::AnyWorkerRunning});
 
   // The questions of the Update button; the File button asks nothing.
   if (options.firmwareFile.empty()) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "WinText.h"
+#include "platform/WinText.h"
 #include "uComPorts.h"
 #include "uDeviceChangeWin32.h"
 #include "uWinPortRules.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "AsciiFold.h"
+#include "link/AsciiFold.h"
 
 namespace orv {
 namespace {

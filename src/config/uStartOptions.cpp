@@ -1,6 +1,6 @@
 #include "uStartOptions.h"
 
-#include "uOptions.h"
+#include "engine/uOptions.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
 #include "uWinPortRules.h"
 
-#include "AsciiFold.h"
+#include "link/AsciiFold.h"
 
 namespace orv {
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <utility>
 
-#include "CommandFrame.h"
-#include "Crc8.h"
-#include "HexRecord.h"
+#include "link/CommandFrame.h"
+#include "link/Crc8.h"
+#include "link/HexRecord.h"
 #include "UpdateTiming.h"
 #include "uExceptions1V0.h"
 #include "uStopSignal.h"

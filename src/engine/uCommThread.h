@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "SerialPort.h"
+#include "link/SerialPort.h"
 #include "uCommNotify.h"
 
 namespace orv {

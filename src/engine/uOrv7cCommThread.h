@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "BootloaderProtocol.h"
+#include "link/BootloaderProtocol.h"
 #include "uCommThread.h"
 
 namespace orv {

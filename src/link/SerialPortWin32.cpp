@@ -8,7 +8,7 @@
 #include "AsciiFold.h"
 #include "OpenFailureRecord.h"
 #include "SerialPort.h"
-#include "WinText.h"
+#include "platform/WinText.h"
 
 #include <string>
 #include <string_view>

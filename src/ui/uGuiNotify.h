@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "uCommNotify.h"
+#include "engine/uCommNotify.h"
 
 class QObject;
 

@@ -9,7 +9,7 @@
 
 #include "uDialogs.h"
 #include "uFrameWatch.h"
-#include "uNotifyText.h"
+#include "uitext/uNotifyText.h"
 
 namespace orv {
 namespace {

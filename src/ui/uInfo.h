@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "uMainView.h"
+#include "window/uMainView.h"
 
 class QPushButton;
 class QTreeWidget;

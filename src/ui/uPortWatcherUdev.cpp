@@ -2,7 +2,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
-#include "uDeviceWatcher.h"
+#include "config/uDeviceWatcher.h"
 #include "uPortWatcher.h"
 
 namespace orv {

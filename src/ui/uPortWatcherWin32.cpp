@@ -11,7 +11,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include "uDeviceChangeWin32.h"
+#include "config/uDeviceChangeWin32.h"
 #include "uPortWatcher.h"
 
 namespace orv {

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "uTaskBar.h"
-#include "uWindowPlaces.h"
+#include "window/uWindowPlaces.h"
 
 namespace orv {
 namespace {

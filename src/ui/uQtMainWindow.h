@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "uMain.h"
-#include "uMainView.h"
+#include "window/uMain.h"
+#include "window/uMainView.h"
 
 class QAction;
 class QCheckBox;

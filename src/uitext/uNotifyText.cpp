@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "uCommNotify.h"
-#include "uFWVersions.h"
+#include "engine/uCommNotify.h"
+#include "catalogue/uFWVersions.h"
 #include "uPrintableText.h"
-#include "uVersion.h"
+#include "catalogue/uVersion.h"
 
 namespace orv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "WinText.h"
+#include "platform/WinText.h"
 
 namespace orv::win32 {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "WinText.h"
-#include "uNotifyText.h"
+#include "platform/WinText.h"
+#include "uitext/uNotifyText.h"
 #include "uScreenWin32.h"
 #include "uWindowClassWin32.h"
 

@@ -7,7 +7,7 @@
 #endif
 #include <windows.h>
 
-#include "uMainView.h"
+#include "window/uMainView.h"
 
 namespace orv::win32 {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "uComPorts.h"
-#include "uMain.h"
-#include "uMainView.h"
+#include "config/uComPorts.h"
+#include "window/uMain.h"
+#include "window/uMainView.h"
 #include "uNotifyWindowWin32.h"
 #include "uProtocolWin32.h"
 #include "uScreenWin32.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "uCommNotify.h"
+#include "engine/uCommNotify.h"
 
 namespace orv::win32 {
 

@@ -1,6 +1,6 @@
 #include "uProtocolWin32.h"
 
-#include "WinText.h"
+#include "platform/WinText.h"
 #include "uWindowClassWin32.h"
 
 namespace orv::win32 {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "uScreenWin32.h"
-#include "uWindowPlaces.h"
+#include "window/uWindowPlaces.h"
 
 namespace orv::win32 {
 

@@ -9,7 +9,7 @@
 #endif
 #include <windows.h>
 
-#include "uWindowPlaces.h"
+#include "window/uWindowPlaces.h"
 
 namespace orv::win32 {
 

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <utility>
 
-#include "uFWVersions.h"
-#include "uNotifyText.h"
-#include "uOptions.h"
-#include "uParams.h"
-#include "uPrintableText.h"
-#include "uRepeatPolicy.h"
-#include "uStartOptions.h"
+#include "catalogue/uFWVersions.h"
+#include "uitext/uNotifyText.h"
+#include "engine/uOptions.h"
+#include "config/uParams.h"
+#include "uitext/uPrintableText.h"
+#include "run/uRepeatPolicy.h"
+#include "config/uStartOptions.h"
 
 namespace orv {
 namespace {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "uCommNotify.h"
-#include "uCommThread.h"
-#include "uComPorts.h"
+#include "engine/uCommNotify.h"
+#include "engine/uCommThread.h"
+#include "config/uComPorts.h"
 #include "uMainView.h"
-#include "uRepeatPolicy.h"
-#include "uServiceMode.h"
+#include "run/uRepeatPolicy.h"
+#include "config/uServiceMode.h"
 #include "uWindowPlaces.h"
 
 namespace orv {

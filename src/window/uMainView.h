@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "uComPorts.h"
+#include "config/uComPorts.h"
 #include "uWindowPlaces.h"
 
 namespace orv {

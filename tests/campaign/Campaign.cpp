@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "uCommNotify.h"
+#include "engine/uCommNotify.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include "Oracle.h"
 #include "SimOptions.h"
 #include "VirtualLogger.h"
-#include "uNotifyText.h"
+#include "uitext/uNotifyText.h"
 
 namespace orv::campaign {
 namespace {

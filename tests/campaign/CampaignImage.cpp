@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "BootloaderProtocol.h"
-#include "HexRecord.h"
-#include "TextLines.h"
-#include "uFWVersions.h"
+#include "link/BootloaderProtocol.h"
+#include "link/HexRecord.h"
+#include "catalogue/TextLines.h"
+#include "catalogue/uFWVersions.h"
 
 namespace orv::campaign {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "BootloaderProtocol.h"
+#include "link/BootloaderProtocol.h"
 
 namespace orv::campaign {
 

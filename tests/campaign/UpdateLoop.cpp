@@ -5,13 +5,13 @@
 #include <thread>
 #include <utility>
 
-#include "NotifyQueue.h"
-#include "uCommThread.h"
-#include "uFWVersions.h"
-#include "uNotifyText.h"
-#include "uOptions.h"
-#include "uOrv7cCommThread.h"
-#include "uRepeatPolicy.h"
+#include "engine/NotifyQueue.h"
+#include "engine/uCommThread.h"
+#include "catalogue/uFWVersions.h"
+#include "uitext/uNotifyText.h"
+#include "engine/uOptions.h"
+#include "engine/uOrv7cCommThread.h"
+#include "run/uRepeatPolicy.h"
 
 namespace orv::campaign {
 namespace {

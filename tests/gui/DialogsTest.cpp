@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "uDialogs.h"
+#include "ui/uDialogs.h"
 
 namespace orv::test {
 namespace {

@@ -9,9 +9,9 @@
 #include "GuiFixture.h"
 #include "UpdaterWithoutPauses.h"
 #include "VirtualLogger.h"
-#include "uCommThread.h"
-#include "uNotifyText.h"
-#include "uProtocol.h"
+#include "engine/uCommThread.h"
+#include "uitext/uNotifyText.h"
+#include "ui/uProtocol.h"
 
 namespace orv::test {
 namespace {

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "uCommThread.h"
-#include "uFWVersions.h"
-#include "uOptions.h"
-#include "uParams.h"
-#include "uProtocol.h"
+#include "engine/uCommThread.h"
+#include "catalogue/uFWVersions.h"
+#include "engine/uOptions.h"
+#include "config/uParams.h"
+#include "ui/uProtocol.h"
 
 namespace orv::test {
 

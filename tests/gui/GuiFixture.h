@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "uComPorts.h"
-#include "uCommNotify.h"
-#include "uCommThread.h"
-#include "uDialogs.h"
-#include "uQtMainWindow.h"
+#include "config/uComPorts.h"
+#include "engine/uCommNotify.h"
+#include "engine/uCommThread.h"
+#include "ui/uDialogs.h"
+#include "ui/uQtMainWindow.h"
 
 class QCheckBox;
 class QComboBox;

@@ -19,11 +19,11 @@
 #include <optional>
 
 #include "GuiFixture.h"
-#include "uCommThread.h"
-#include "uFWVersions.h"
-#include "uNotifyText.h"
-#include "uOptions.h"
-#include "uPortWatcher.h"
+#include "engine/uCommThread.h"
+#include "catalogue/uFWVersions.h"
+#include "uitext/uNotifyText.h"
+#include "engine/uOptions.h"
+#include "ui/uPortWatcher.h"
 
 namespace orv::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "GuiFixture.h"
-#include "uCommThread.h"
-#include "uFWVersions.h"
+#include "engine/uCommThread.h"
+#include "catalogue/uFWVersions.h"
 
 namespace orv::test {
 namespace {

@@ -18,12 +18,12 @@
 #include <iostream>
 
 #include "VirtualLogger.h"
-#include "uCommThread.h"
-#include "uDialogs.h"
-#include "uQtMainWindow.h"
-#include "uOrv7cCommThread.h"
-#include "uParams.h"
-#include "uProtocol.h"
+#include "engine/uCommThread.h"
+#include "ui/uDialogs.h"
+#include "ui/uQtMainWindow.h"
+#include "engine/uOrv7cCommThread.h"
+#include "config/uParams.h"
+#include "ui/uProtocol.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <fstream>
 
 #include "GuiFixture.h"
-#include "uFWVersions.h"
-#include "uInfo.h"
+#include "catalogue/uFWVersions.h"
+#include "ui/uInfo.h"
 
 namespace orv::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "HexRecord.h"
-#include "uFWVersions.h"
+#include "link/HexRecord.h"
+#include "catalogue/uFWVersions.h"
 
 namespace orv::test {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "uCommNotify.h"
+#include "engine/uCommNotify.h"
 
 namespace orv::test {
 

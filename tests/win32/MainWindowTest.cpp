@@ -23,10 +23,10 @@
 
 #include "ProgramUnderTest.h"
 #include "UpdaterWithoutPauses.h"
-#include "WinText.h"
-#include "uCommThread.h"
-#include "uInfoWin32.h"
-#include "uMainWin32.h"
+#include "platform/WinText.h"
+#include "engine/uCommThread.h"
+#include "win32/uInfoWin32.h"
+#include "win32/uMainWin32.h"
 
 namespace orv::test {
 namespace {

@@ -9,13 +9,13 @@
 #include <future>
 #include <regex>
 
-#include "WinText.h"
-#include "uCommThread.h"
-#include "uDialogsWin32.h"
-#include "uMainWin32.h"
-#include "uParams.h"
-#include "uProtocolWin32.h"
-#include "uServiceMode.h"
+#include "platform/WinText.h"
+#include "engine/uCommThread.h"
+#include "win32/uDialogsWin32.h"
+#include "win32/uMainWin32.h"
+#include "config/uParams.h"
+#include "win32/uProtocolWin32.h"
+#include "config/uServiceMode.h"
 
 namespace orv::test {
 namespace {

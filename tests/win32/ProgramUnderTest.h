@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "uWindowPlaces.h"
+#include "window/uWindowPlaces.h"
 
 namespace orv::test {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "ProgramUnderTest.h"
-#include "uCommThread.h"
-#include "uMainWin32.h"
-#include "uOrv7cCommThread.h"
+#include "engine/uCommThread.h"
+#include "win32/uMainWin32.h"
+#include "engine/uOrv7cCommThread.h"
 
 namespace {
 

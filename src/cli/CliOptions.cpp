@@ -1,0 +1,227 @@
+#include "CliOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include "link/AsciiFold.h"
+#include "link/SerialPort.h"
+
+namespace orv {
+
+const char* const kCliUsage =
+    R"(Usage: orv7-update [options] [PORT...] [cc:- cf:- ci:- cp:- mf:+ mf:- f:+]
+
+Updates the firmware of an Orv7WD data logger connected through a USB serial
+adapter. PORT is the serial port (/dev/ttyUSB0 or ttyUSB0, on Windows COM3,
+or the path that orv7-sim prints); without it the first USB serial adapter is
+used. Several ports (or --all-ports) update several loggers at the same time,
+each in a process of its own; a port may be named only once. --list-ports,
+--images and --file-version show something and update nothing: each goes
+alone, without ports, --file, --info-only, --log, --record, --max-repeats or
+--watch.
+
+Standard output is the report, one time-stamped line per step. Questions,
+message texts, the time an update takes and the logger's state at the end go
+to standard error. With several ports, a terminal shows one progress line per
+port; otherwise each report line starts with its port. A summary table follows.
+Ctrl-C cancels the run at its next transfer, as do SIGTERM, Ctrl-Break and
+closing the console window; a second Ctrl-C ends the program at once (exit
+status 130).
+
+With --watch each port (or, with --all-ports, each USB serial adapter, also
+one plugged in later) is a slot of a production bench. While its adapter is
+there, the slot asks about once a second with the identify frame whether a
+logger is on, and sends nothing else to a port that does not answer. A logger
+that answers is updated in a process of its own; then the slot waits until
+that logger stops answering (it was taken off) or its adapter goes, so a
+logger left on is never updated twice. A terminal shows a line per slot and
+the counters, and rings once for a logger updated, three times for one that
+failed; otherwise each event is a line on standard error. The first Ctrl-C
+takes no new loggers and lets the running updates finish, a second cancels
+them, a third ends the program at once (130); a summary table follows.
+
+Options:
+  -y, --yes             answer Yes to the question before an update
+      --max-repeats N   repeat a failed run at most N times (default: no limit;
+                        3 with --watch)
+      --images          list the firmware images this program can write
+      --all-ports       update the loggers on every listed USB serial adapter
+      --list-ports      list the USB serial adapters
+      --log FILE        append every report line, with date and port, and each
+                        run's outcome to FILE
+      --record FILE     append a CSV row for every attempt to FILE: start and
+                        end, port, adapter, class and version before, image
+                        and its SHA-256, exit status, logger state, duration,
+                        repeats, outcome; an empty FILE gets a header row
+      --watch           update every logger put on the ports, once (above)
+      --skip-current    with --watch: leave alone a logger whose application
+                        answers with the class and version of the image
+      --json            one JSON object per notification instead of report lines
+      --stdin-control   a line "cancel" on standard input, or its end, cancels
+                        (used for the runs of several ports)
+  -h, --help            show this text
+      --version         show the program's version
+      --                the arguments after it are ports, also one that
+                        begins with -
+Service mode only:
+      --file FILE       update from a firmware file (needs f:+)
+      --file-version FILE
+                        show a firmware file's version (needs f:+)
+      --info-only       read the logger's update information, program nothing
+  cc:-  the image's class need not equal the logger's update class
+  cf:-  switch a logger of another model to its bootloader as well
+  ci:-  do not check the logger's update id
+  f:+   enable firmware files
+Every mode:
+  mf:+  this update clears the measurements (asks before it starts)
+
+Exit status: 0 update completed; 10, 11, 20, 40, 42, 43, 45, 46, 47, 70 the
+error code that ended the run; 30 or 44 when --max-repeats ran out; 1 a
+failure without its own code; 2 a usage error or a refused request; 3 the
+question was not answered Yes. With several ports: 0 when every logger was
+updated, otherwise the status of the first port, in the order given, that
+failed. With --watch: 0 when no attempt failed, otherwise the status of the
+first attempt that failed.
+)";
+
+namespace {
+
+constexpr const char* kOptionWordPrefixes[] = {"cc:", "cf:", "ci:", "cp:", "mf:", "f:"};
+
+// Letters A-Z match their lower-case forms; every other character only itself.
+bool StartsWithNoCase(const std::string& text, const std::string& lowerCasePrefix) {
+  return text.size() >= lowerCasePrefix.size() &&
+         std::equal(lowerCasePrefix.begin(), lowerCasePrefix.end(), text.begin(),
+                    [](char prefixChar, char textChar) { return FoldAscii(textChar) == prefixChar; });
+}
+
+int ParseCount(const std::string& option, const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < 0)
+    throw EUsage(option + " needs a whole number of 0 or more, not \"" + text + "\"");
+  return value;
+}
+
+// Adds `port` to the ports, unless it is empty or reaches a port given before.
+void AddPort(TCliOptions& options, const std::string& port) {
+  if (port.empty()) throw EUsage("a port name cannot be empty");
+  for (const std::string& given : options.ports) {
+    if (given == port) throw EUsage("port \"" + port + "\" given twice");
+    if (SamePort(given, port)) throw EUsage("\"" + given + "\" and \"" + port + "\" are the same port");
+  }
+  options.ports.push_back(port);
+}
+
+}  // namespace
+
+bool IsOptionWord(const std::string& arg) {
+  return std::any_of(std::begin(kOptionWordPrefixes), std::end(kOptionWordPrefixes),
+                     [&](const char* prefix) { return StartsWithNoCase(arg, prefix); });
+}
+
+bool NeedsServiceMode(const std::string& word) { return !StartsWithNoCase(word, "mf:"); }
+
+TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
+  TCliOptions options;
+  std::set<std::string> valueOptionsGiven;
+  std::vector<std::string> listings;  // the requests that only show something, in the order given
+  std::string updateArgument;         // the first argument that only an update takes
+  auto takenByUpdate = [&](const std::string& what) {
+    if (updateArgument.empty()) updateArgument = what;
+  };
+  auto addPort = [&](const std::string& port) {
+    AddPort(options, port);
+    takenByUpdate("port \"" + port + "\"");
+  };
+  bool onlyPortsFollow = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyPortsFollow) {
+      addPort(arg);
+      continue;
+    }
+    bool shared = true;
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw EUsage(arg + " needs a value");
+      if (!valueOptionsGiven.insert(arg).second) throw EUsage(arg + " given twice");
+      options.sharedArgs.push_back(arg);
+      return args[++i];
+    };
+    if (arg == "--") {
+      onlyPortsFollow = true;
+      shared = false;
+    } else if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "-y" || arg == "--yes") {
+      options.yes = true;
+    } else if (arg == "--max-repeats") {
+      options.maxRepeats = ParseCount(arg, value());
+      takenByUpdate(arg);
+    } else if (arg == "--file") {
+      options.firmwareFile = value();
+      if (options.firmwareFile.empty()) throw EUsage("--file needs a file name");
+      takenByUpdate(arg);
+    } else if (arg == "--file-version") {
+      options.fileVersion = value();
+      if (options.fileVersion.empty()) throw EUsage("--file-version needs a file name");
+      listings.push_back(arg);
+    } else if (arg == "--info-only") {
+      options.infoOnly = true;
+      takenByUpdate(arg);
+    } else if (arg == "--images") {
+      options.images = true;
+      listings.push_back(arg);
+    } else if (arg == "--list-ports") {
+      options.listPorts = true;
+      listings.push_back(arg);
+    } else if (arg == "--all-ports") {
+      options.allPorts = true;
+      shared = false;
+      takenByUpdate(arg);
+    } else if (arg == "--log") {
+      options.logFile = value();
+      if (options.logFile.empty()) throw EUsage("--log needs a file name");
+      takenByUpdate(arg);
+    } else if (arg == "--record") {
+      options.recordFile = value();
+      if (options.recordFile.empty()) throw EUsage("--record needs a file name");
+      takenByUpdate(arg);
+    } else if (arg == "--watch") {
+      options.watch = true;
+      shared = false;
+      takenByUpdate(arg);
+    } else if (arg == "--skip-current") {
+      options.skipCurrent = true;
+      shared = false;
+      takenByUpdate(arg);
+    } else if (arg == "--json") {
+      options.json = true;
+      shared = false;
+    } else if (arg == "--stdin-control") {
+      options.stdinControl = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw EUsage("unknown option " + arg + " (a port that begins with \"-\" goes after --)");
+    } else if (IsOptionWord(arg)) {
+      options.optionWords.push_back(arg);
+    } else {
+      addPort(arg);
+      shared = false;
+    }
+    if (shared) options.sharedArgs.push_back(args[i]);
+  }
+  if (options.allPorts && !options.ports.empty()) throw EUsage("--all-ports and a port cannot be used together");
+  if (listings.size() > 1) throw EUsage(listings[0] + " and " + listings[1] + " cannot be used together");
+  if (!listings.empty() && !updateArgument.empty())
+    throw EUsage(updateArgument + " and " + listings[0] + " cannot be used together");
+  if (options.watch && options.ports.empty() && !options.allPorts)
+    throw EUsage("--watch needs the ports to watch, or --all-ports");
+  if (options.watch && options.infoOnly) throw EUsage("--info-only and --watch cannot be used together");
+  if (options.skipCurrent && !options.watch) throw EUsage("--skip-current needs --watch");
+  return options;
+}
+
+}  // namespace orv

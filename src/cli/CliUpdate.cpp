@@ -1,0 +1,336 @@
+#include "CliUpdate.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+#include <optional>
+#include <thread>
+
+#include "run/AttemptRecord.h"
+#include "run/JsonLine.h"
+#include "run/LoggerProbe.h"
+#include "run/LoggerState.h"
+#include "engine/NotifyQueue.h"
+#include "link/OpenFailure.h"
+#include "run/ReportLog.h"
+#include "platform/FileAppend.h"
+#include "run/UpdateEstimate.h"
+#include "engine/uCommThread.h"
+#include "catalogue/uFWVersions.h"
+#include "uitext/uNotifyText.h"
+#include "engine/uOptions.h"
+#include "uitext/uPrintableText.h"
+#include "run/uRepeatPolicy.h"
+#include "catalogue/uVersion.h"
+
+namespace orv {
+
+namespace key = json_key;
+
+namespace {
+
+// The desktop program's window, as far as a terminal has one: report, message
+// texts, progress bar. Also the report log, the time the update takes and
+// the logger's state at the end.
+class TCliWindow {
+ public:
+  TCliWindow(TCliConsole& console, const TCliOptions& options, const std::string& port)
+      : FConsole(console), FOptions(options), FJson(options.json), FLogFile(options.logFile), FPort(port) {
+    // Asked before the run: the adapter may be gone at its end.
+    if (!options.recordFile.empty()) FAdapter = AdapterText(port);
+  }
+  ~TCliWindow() { ClearBar(); }
+
+  // Standard error for a message of the command line's own, the bar cleared.
+  std::ostream& Error() {
+    ClearBar();
+    return FConsole.err;
+  }
+
+  void Report(const std::string& text) {
+    ClearBar();
+    if (FJson) {
+      FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kText, text}}) << '\n';
+    } else {
+      FConsole.out << ReportLineNow(text) << '\n';
+    }
+    FConsole.out.flush();
+    Log(text);
+    DrawBar();
+  }
+
+  void Show(std::int32_t code, std::int32_t value, const TNotifyReaction& reaction) {
+    if (code == ncDeviceClass) FLastRunsAnswer = TLoggerAnswer{static_cast<std::uint16_t>(value), 0};
+    if (code == ncFirmwareVersion && FLastRunsAnswer) FLastRunsAnswer->version = static_cast<std::uint16_t>(value);
+    FTracker.Observe(code, value);
+    FAttempt.Observe(code, value, reaction.action);
+    ClearBar();
+    if (code == ncUpdateBegins) FEstimate.emplace(gSelectedImage);
+    if (FJson) {
+      nlohmann::json event{{key::kTime, TimeStampNow()}, {key::kCode, code}, {key::kValue, value}, {key::kText, reaction.text}};
+      if (code == ncUpdateBegins) event[key::kEstimateMs] = FEstimate->Total().count();
+      if (code == ncProgress && FEstimate) event[key::kRemainingMs] = FEstimate->RemainingAt(value).count();
+      if (code == ncImageWritten && FEstimate) event[key::kRemainingMs] = FEstimate->AfterImage().count();
+      FConsole.out << JsonLine(event) << '\n';
+    } else if (reaction.toReport) {
+      FConsole.out << ReportLineNow(reaction.text) << '\n';
+    }
+    FConsole.out.flush();
+    if (reaction.toReport) {
+      Log(reaction.text);
+      FOutcome = reaction.text;
+    }
+    if (code == ncUpdateBegins)
+      FConsole.err << "The update takes about " << FormatDuration(FEstimate->Total()) << " at 9600 baud.\n";
+    if (reaction.action == TNotifyAction::Progress) FPercent = value;
+    // The report stops below 99 %; the bar shows what is left after the blocks.
+    if (code == ncImageWritten) FPercent = 99;
+    if (reaction.action == TNotifyAction::Complete) FPercent = 100;
+    if (reaction.toBox) FConsole.err << WithPlainLineBreaks(reaction.text) << std::endl;
+    if (reaction.action == TNotifyAction::Complete || reaction.action == TNotifyAction::Failed) FPercent = -1;
+    DrawBar();
+  }
+
+  // A run begins: what the logger answers now is still to come.
+  void StartingRun() { FLastRunsAnswer.reset(); }
+
+  // Whether the runs so far erased the logger's application: a repeat then
+  // takes the logger only from its bootloader (gBootloaderOnly).
+  bool ApplicationErased() const { return FTracker.State() == TLoggerState::InBootloader; }
+
+  // Before a repeat: whether the logger that the runs began with may still be
+  // on the port. A logger that answers as that one cannot (an application
+  // where the runs had erased it, say), to the last run or to a question
+  // asked now, was put on in its place: then the attempt ends, with the state
+  // that the runs left the one taken off in, and the new logger is not
+  // updated under it.
+  bool SameLoggerStillOn() {
+    const TLoggerState state = FTracker.State();
+    if (state == TLoggerState::NotChanged || !FAttempt.ClassBefore() || !FAttempt.VersionBefore()) return true;
+    const TLoggerAnswer before{*FAttempt.ClassBefore(), *FAttempt.VersionBefore()};
+    const TLoggerAnswer image = FAttempt.Image() ? ImageAnswer(*FAttempt.Image()) : TLoggerAnswer{};
+    const auto another = [&](const TLoggerAnswer& answer) { return !MayBeTheSameLogger(state, before, image, answer); };
+    std::optional<TLoggerAnswer> other;
+    if (FLastRunsAnswer && another(*FLastRunsAnswer)) {
+      other = FLastRunsAnswer;
+    } else {
+      TLoggerProbe probe(FPort);
+      const TProbeAnswer asked = probe.Ask();
+      if (asked.kind == TProbeAnswer::TKind::Answered && another(asked.logger)) other = asked.logger;
+    }
+    if (!other) return true;
+    const std::string runs = LoggerAnswerText(*other);
+    FOutcome = "Taken off: another logger answers in its place, it runs " + runs;
+    Error() << "Another logger answers on " << PrintableText(FPort) << ", it runs " << runs
+            << ": the one that was being updated was taken off. Its update ends here; run the update again for "
+               "the new one.\n";
+    if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kAnotherLogger, runs}}) << std::endl;
+    return false;
+  }
+
+  // The end of the last run: the logger's state on standard error, the final
+  // JSON event and the log's closing line.
+  void Finish(int status) {
+    ClearBar();
+    const TLoggerState state = FTracker.State();
+    FConsole.err << LoggerStateAdvice(state) << std::endl;
+    Log(RunResultText(status, state));
+    if (!FOptions.recordFile.empty()) Record(status, state);
+    if (FLogLinesLost > 0)
+      FConsole.err << "orv7-update: " << LostLogLinesText(FLogLinesLost, FLogFile, FLogFailure) << std::endl;
+    if (FJson) FConsole.out << JsonOutcomeLine(status, state, FOutcome, FLogLinesLost) << std::endl;
+  }
+
+ private:
+  // A line that the log does not take is said at once (the first time) and
+  // counted; the run goes on.
+  void Log(const std::string& text) {
+    if (FLogFile.empty()) return;
+    const std::string failure = AppendToFile(FLogFile, ReportLogLine(FPort, text));
+    if (failure.empty()) return;
+    if (FLogLinesLost++ > 0) return;
+    FLogFailure = failure;
+    ClearBar();
+    FConsole.err << "orv7-update: cannot write to the log \"" << PrintableText(FLogFile) << "\": " << failure
+                 << "; the update goes on." << std::endl;
+    if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kLogError, failure}}) << std::endl;
+  }
+
+  // The attempt's row in the record; a row that the record does not take is
+  // said, and the run's result stands.
+  void Record(int status, TLoggerState state) {
+    TAttempt attempt = AttemptOf(FAttempt, FOptions.firmwareFile, FPort);
+    attempt.adapter = FAdapter;
+    attempt.started = FStarted;
+    attempt.ended = LocalTimeNow();
+    attempt.duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStartedAt);
+    attempt.exitStatus = status;
+    attempt.state = state;
+    attempt.outcome = FOutcome;
+    const std::string failure = AppendToRecord(FOptions.recordFile, attempt);
+    if (failure.empty()) return;
+    FConsole.err << "orv7-update: " << LostRecordRowText(FOptions.recordFile, failure) << std::endl;
+    if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kRecordError, failure}}) << std::endl;
+  }
+
+  // The bar, its percent and the time left, within the terminal's width: the
+  // bar gives way first on a narrow terminal. The line leaves the terminal's
+  // last column free, and two more for the "^C" that it echoes after it.
+  void DrawBar() {
+    if (!FConsole.errIsTerminal || FPercent < 0) return;
+    constexpr std::size_t kWidest = 40;
+    std::ostringstream after;
+    after << "] " << std::setw(3) << FPercent << '%';
+    if (FEstimate && FPercent < 100) after << "  " << FormatDuration(FEstimate->RemainingAt(FPercent)) << " left";
+    const std::size_t room = std::max<std::size_t>(FConsole.ErrColumns(), 4) - 3;
+    const std::size_t others = 1 + after.str().size();
+    const std::size_t width = std::min(room > others ? room - others : 0, kWidest);
+    const auto filled = static_cast<std::size_t>(FPercent) * width / 100;
+    const std::string bar = '[' + std::string(filled, '#') + std::string(width - filled, '.') + after.str();
+    const std::string shown(FirstColumns(bar, room));
+    FBarWidth = shown.size();
+    FConsole.err << '\r' << shown << std::flush;
+  }
+
+  // Spaces over the bar rather than an erase-line sequence: the Windows
+  // console prints escape sequences as text. Two more cover the "^C" that a
+  // terminal echoes after the bar.
+  void ClearBar() {
+    if (FBarWidth == 0) return;
+    FConsole.err << '\r' << std::string(FBarWidth + 2, ' ') << '\r' << std::flush;
+    FBarWidth = 0;
+  }
+
+  TCliConsole& FConsole;
+  const TCliOptions& FOptions;
+  bool FJson;
+  std::string FLogFile;
+  std::string FPort;
+  int FLogLinesLost = 0;
+  std::string FLogFailure;  // why the first lost line was lost
+  int FPercent = -1;
+  std::size_t FBarWidth = 0;  // 0: no bar on the line
+  TLoggerStateTracker FTracker;
+  // What the logger answered to the current run's last identify frame.
+  std::optional<TLoggerAnswer> FLastRunsAnswer;
+  std::optional<TUpdateEstimate> FEstimate;  // from the programming start on
+  std::string FOutcome;                      // the last report text
+  // For the record.
+  TAttemptTracker FAttempt;
+  std::string FAdapter;
+  const std::tm FStarted = LocalTimeNow();
+  const std::chrono::steady_clock::time_point FStartedAt = std::chrono::steady_clock::now();
+};
+
+// Starts runs on `port`, repeating as the notifications ask, until one ends
+// for good; returns the exit status.
+int RunUntilDone(const TCliOptions& options, const std::string& port, std::chrono::milliseconds repeatPause,
+                 TCliWindow& window) {
+  auto queue = std::make_shared<TNotifyQueue>();
+  TRepeatPolicy repeats(options.maxRepeats);
+
+  // False, after saying why, when no worker can be started.
+  auto startRun = [&] {
+    window.StartingRun();
+    window.Report(StartText(port));
+    gReadInfoOnly = options.infoOnly;
+    gBootloaderOnly = window.ApplicationErased();
+    try {
+      // Every run keeps the cancel request: only Ctrl-C sets it, and one
+      // pressed before a run began still cancels it.
+      StartRun(queue, 0, port, TRunStart::KeepingCancel);
+      return true;
+    } catch (const std::exception& e) {
+      window.Error() << OnOneLine(StartFailureText(e.what())) << '\n';
+      return false;
+    }
+  };
+
+  if (!startRun()) return kExitFatal;
+  for (;;) {
+    const auto [code, value] = queue->Take();
+    const TNotifyReaction reaction = DescribeNotification(code, value, port);
+    window.Show(code, value, reaction);
+    switch (reaction.action) {
+      case TNotifyAction::Complete:
+        return kExitCompleted;
+      case TNotifyAction::Failed:
+        return ExitStatusForError(value);
+      default:
+        break;
+    }
+    switch (repeats.After(reaction.action)) {
+      case TRepeatStep::NoRepeatLeft:
+        // The report has just said "Repeat ...".
+        window.Error() << "No repeat left (--max-repeats " << *repeats.MaxRepeats()
+                       << "): the update is not complete.\n";
+        return ErrorOfRepeat(reaction.action);
+      case TRepeatStep::RepeatAfterPause:
+        std::this_thread::sleep_for(repeatPause);
+        [[fallthrough]];
+      case TRepeatStep::RepeatAtOnce:
+        if (!window.SameLoggerStillOn()) return ErrorOfRepeat(reaction.action);
+        if (!startRun()) return kExitFatal;
+        break;
+      case TRepeatStep::None:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+nlohmann::json JsonOutcome(int status, TLoggerState state, const std::string& outcome, int logLinesLost) {
+  nlohmann::json end{{key::kTime, TimeStampNow()},
+                     {key::kExitStatus, status},
+                     {key::kLoggerState, LoggerStateName(state)},
+                     {key::kOutcome, outcome}};
+  if (logLinesLost > 0) end[key::kLogLinesLost] = logLinesLost;
+  return end;
+}
+
+std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome, int logLinesLost) {
+  return JsonLine(JsonOutcome(status, state, outcome, logLinesLost));
+}
+
+std::string WithPlainLineBreaks(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  return text;
+}
+
+int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
+                 std::chrono::milliseconds repeatPause) {
+  TCliWindow window(console, options, port);
+  const int status = RunUntilDone(options, port, repeatPause, window);
+  // After the report's own text: why the system refused the port, and what to do.
+  if (status == ecPortNotReady) {
+    if (const auto failure = LastOpenFailure(port))
+      window.Error() << OpenFailureAdvice(PrintableText(port), *failure) << '\n';
+  }
+  window.Finish(status);
+  return status;
+}
+
+void PrintOverview(std::ostream& out) {
+  std::vector<std::array<std::string, 6>> rows;
+  rows.push_back({});
+  std::copy(kOverviewColumns.begin(), kOverviewColumns.end(), rows.back().begin());
+  for (const std::int32_t source : OverviewSources()) rows.push_back(OverviewRow(GetImageHeader(source)));
+  std::array<std::size_t, 6> widths{};
+  for (const auto& row : rows)
+    for (std::size_t column = 0; column < row.size(); ++column)
+      widths[column] = std::max(widths[column], row[column].size());
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      line += row[column];
+      if (column + 1 < row.size()) line += std::string(widths[column] - row[column].size() + 2, ' ');
+    }
+    out << line << '\n';
+  }
+}
+
+}  // namespace orv

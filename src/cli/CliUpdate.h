@@ -1,0 +1,53 @@
+#pragma once
+// The update as the command line runs it: the same runs, texts and automatic
+// repeats as the desktop program, with the report on standard output.
+#include <atomic>
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "CliOptions.h"
+#include "platform/Console.h"
+#include "run/ExitStatus.h"
+#include "run/Interrupts.h"
+#include "run/LoggerState.h"
+
+namespace orv {
+
+struct TCliConsole {
+  std::ostream& out;  // the report
+  std::ostream& err;  // message texts, questions, the progress bar
+  bool errIsTerminal = false;
+  bool errMovesCursor = false;  // the terminal takes cursor movements (a line per port)
+  std::size_t (*errColumns)() = nullptr;  // the terminal's width now; 0 or none: not known
+
+  // The width of the terminal that standard error shows, now; one whose width
+  // is not known is taken to be 80 columns wide.
+  std::size_t ErrColumns() const {
+    const std::size_t known = errColumns ? errColumns() : 0;
+    return known > 0 ? known : 80;
+  }
+};
+
+// Runs updates on `port` until one ends for good, waiting `repeatPause`
+// before a repeat after a communication failure; returns the exit status.
+int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
+                 std::chrono::milliseconds repeatPause);
+
+// The last JSON object of the command line: when, the exit status, the
+// logger's state and the text that ended the run (or why no run began), and
+// how many lines the report log lost when it lost any.
+nlohmann::json JsonOutcome(int status, TLoggerState state, const std::string& outcome, int logLinesLost = 0);
+
+// That object on one line.
+std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome, int logLinesLost = 0);
+
+// Message texts break lines with CR LF; a terminal wants LF alone.
+std::string WithPlainLineBreaks(std::string text);
+
+// Writes the overview of the firmware images as a table.
+void PrintOverview(std::ostream& out);
+
+}  // namespace orv

@@ -1,0 +1,144 @@
+#pragma once
+// What the runner of several ports and the bench share: a process of this
+// program per port and run (--json --yes --stdin-control), what its events
+// say of the run, and the console that all of them write to. One lock guards
+// every run's state and the console's queues; the readers of a process take
+// it for each event.
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "run/AttemptRecord.h"
+#include "platform/ChildProcess.h"
+#include "cli/CliOptions.h"
+#include "cli/CliUpdate.h"
+#include "run/LoggerState.h"
+#include "ScreenLines.h"
+
+namespace orv {
+
+using TRunClock = std::chrono::steady_clock;
+
+// One port's process and what the runner knows of it. The fields below the
+// readers are guarded by the runner's lock.
+struct TPortRun {
+  explicit TPortRun(std::string portName);
+
+  std::string port;
+  std::string shownPort;  // printable: the prefixes, progress lines and tables show this
+  std::unique_ptr<TChildProcess> process;  // set under the runner's lock
+  std::thread outputReader;
+  std::thread errorReader;
+
+  TRunClock::time_point started;
+  TRunClock::time_point ended;
+  std::tm startedAt{};               // local time, for the record
+  bool done = false;                 // its output ended and it was waited for
+  int processStatus = 0;
+  std::optional<int> exitStatus;     // from its final event
+  std::string outcome;               // the text that ended its run, or why its process did not start
+  std::string step;                  // its last report text
+  int percent = -1;
+  std::optional<std::chrono::milliseconds> remaining;  // at `remainingSince`
+  TRunClock::time_point remainingSince;
+  TLoggerStateTracker tracker;
+  TAttemptTracker attempt;
+  std::vector<std::string> errorLines;
+  std::string logError;    // why its report log lost lines
+  int logLinesLost = 0;
+  bool cancelAsked = false;  // before its process was there, perhaps
+
+  // The exit status: the run's own; a process that ended without saying
+  // (a crash) gives its process status, or 1.
+  int Status() const;
+};
+
+class TPortRunner {
+ public:
+  // `drawLines`: the console shows lines redrawn in place (a terminal that
+  // takes cursor movements, without --json); otherwise the report lines go
+  // out as they come, each after its port.
+  TPortRunner(const TCliOptions& options, TCliConsole& console, bool drawLines);
+
+  const TCliOptions& Options() const { return FOptions; }
+  bool DrawsLines() const { return FDrawLines; }
+  std::mutex& Mutex() { return FMutex; }
+
+  // Starts the process of `run`; from then on its readers update `run` under
+  // the lock. A process that cannot start leaves `run` done, with why in its
+  // outcome and error lines, and said on the console. Called without the lock.
+  void Start(TPortRun& run);
+  // Blocks until the readers of `run` have ended (its process has ended and
+  // was waited for). Called without the lock.
+  void Join(TPortRun& run);
+  // Asks the run's process to cancel its run, when it still runs; a run whose
+  // process is still to start is cancelled when it has started. With the lock
+  // held.
+  void Cancel(TPortRun& run);
+
+  // Waits, with the lock held in `lock`, until a reader reports a change,
+  // Notify is called or `timeout` has passed.
+  void WaitForChange(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout);
+  void Notify() { FChanged.notify_all(); }
+
+  // Lines for standard output, for standard error, and notices for standard
+  // error that stay above the lines redrawn in place. With the lock held.
+  void Out(std::string line) { FOutputLines.push_back(std::move(line)); }
+  void Err(std::string line) { FErrorLines.push_back(std::move(line)); }
+  void Notice(std::string line) { FNotices.push_back(std::move(line)); }
+  // Writes what was queued since the last call, then, when drawing, `screen`
+  // over the lines drawn before, fitted to the terminal's width; `bells` bell
+  // characters ring after it. With the lock held.
+  void Flush(const std::vector<TScreenLine>& screen, int bells = 0);
+
+  // A run under way as a line shows it: percent, time left, last step.
+  std::vector<TLinePart> ProgressParts(const TPortRun& run) const;
+
+  // After a run's process has ended: writes what a process that ended
+  // without its final event (a crash) did not write, its result to the report
+  // log and its row to the record; returns the lines that the user is still
+  // to read about it (what a crashed process said, when the console drew
+  // lines; the lines its report log lost). Without the lock.
+  std::vector<std::string> Finish(TPortRun& run);
+
+ private:
+  void ReadOutput(TPortRun& run);
+  void ReadErrors(TPortRun& run);
+  void OnEvent(TPortRun& run, nlohmann::json event);
+  void EndWithoutProcess(TPortRun& run, const std::string& why);
+  void WriteAboveTheLines(std::size_t columns);
+  void Draw(const std::vector<std::string>& screen, std::size_t columns);
+  std::size_t RowsUpToTheLines(std::size_t columns) const;
+
+  const TCliOptions& FOptions;
+  TCliConsole& FConsole;
+  const bool FDrawLines;
+
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<std::string> FOutputLines;  // for standard output, in order of arrival
+  std::deque<std::string> FErrorLines;   // for standard error
+  std::deque<std::string> FNotices;      // for standard error, above the lines drawn in place
+  std::size_t FLinesDrawn = 0;    // on screen, one row each
+  std::size_t FDrawnColumns = 0;  // the terminal's width when they were drawn
+};
+
+// The line on a port process's standard input that cancels its run.
+inline constexpr const char* kCancelLine = "cancel";
+
+// The repeats of a bench slot's runs when --max-repeats is not given.
+inline constexpr int kBenchMaxRepeats = 3;
+
+// The arguments of one port's process.
+std::vector<std::string> PortProcessArguments(const TCliOptions& options, const std::string& port);
+
+}  // namespace orv

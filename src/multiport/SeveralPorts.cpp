@@ -1,0 +1,122 @@
+#include "SeveralPorts.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+
+#include "run/JsonLine.h"
+#include "PortRuns.h"
+#include "run/UpdateEstimate.h"
+#include "uitext/uNotifyText.h"
+
+namespace orv {
+
+namespace key = json_key;
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kRedrawEvery{250};
+
+class TSeveralPorts {
+ public:
+  TSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console)
+      : FConsole(console), FRunner(options, console, console.errMovesCursor && !options.json) {
+    for (const std::string& port : ports) FRuns.push_back(std::make_unique<TPortRun>(port));
+  }
+
+  int Run() {
+    for (auto& run : FRuns) FRunner.Start(*run);
+    std::unique_lock lock(FRunner.Mutex());
+    bool cancelSent = false;
+    while (!AllDone()) {
+      FRunner.WaitForChange(lock, kRedrawEvery);
+      if (gInterrupted && !cancelSent) {
+        cancelSent = true;
+        for (auto& run : FRuns) FRunner.Cancel(*run);
+      }
+      FRunner.Flush(ProgressLines());
+    }
+    FRunner.Flush(ProgressLines());
+    lock.unlock();
+    for (auto& run : FRuns) FRunner.Join(*run);
+    return Summarize();
+  }
+
+ private:
+  bool AllDone() const {
+    return std::all_of(FRuns.begin(), FRuns.end(), [](const auto& run) { return run->done; });
+  }
+
+  std::vector<TScreenLine> ProgressLines() const {
+    std::vector<TScreenLine> lines;
+    for (const auto& run : FRuns) {
+      if (!run->done) {
+        lines.push_back({run->shownPort, FRunner.ProgressParts(*run)});
+        continue;
+      }
+      const int status = run->Status();
+      lines.push_back({run->shownPort,
+                       {{status == kExitCompleted ? std::string("done") : "exit " + std::to_string(status)},
+                        {std::string("  ") + LoggerStateSummary(run->tracker.State()), TGiveWay::State}}});
+    }
+    return lines;
+  }
+
+  int Summarize() {
+    std::size_t portWidth = 4;
+    for (const auto& run : FRuns) portWidth = std::max(portWidth, run->shownPort.size());
+    const TPortRun* firstFailed = nullptr;
+    int updated = 0;
+    for (const auto& run : FRuns) {
+      if (run->Status() == kExitCompleted) {
+        ++updated;
+      } else if (!firstFailed) {
+        firstFailed = run.get();
+      }
+    }
+    const int status = firstFailed ? firstFailed->Status() : kExitCompleted;
+
+    for (const auto& run : FRuns)
+      for (const std::string& line : FRunner.Finish(*run)) FConsole.err << line << '\n';
+
+    if (FRunner.Options().json) {
+      nlohmann::json end{{key::kTime, TimeStampNow()}, {key::kExitStatus, status}, {key::kUpdated, updated},
+                         {key::kPorts, FRuns.size()}};
+      if (firstFailed) end[key::kFirstFailedPort] = firstFailed->port;
+      FConsole.out << JsonLine(end) << std::endl;
+      return status;
+    }
+    std::ostringstream table;
+    table << std::left << std::setw(static_cast<int>(portWidth)) << "Port" << "  Status  " << std::setw(38)
+          << "Logger state" << "  " << std::setw(14) << "Time" << "  Outcome\n";
+    for (const auto& run : FRuns) {
+      const auto took = std::chrono::duration_cast<milliseconds>(run->ended - run->started);
+      table << std::setw(static_cast<int>(portWidth)) << run->shownPort << "  " << std::setw(6) << run->Status() << "  "
+            << std::setw(38) << LoggerStateSummary(run->tracker.State()) << "  " << std::setw(14)
+            << FormatDuration(took) << "  " << (run->outcome.empty() ? kEndedWithoutResult : run->outcome) << '\n';
+    }
+    if (!firstFailed) {
+      table << "All " << FRuns.size() << " loggers updated.\n";
+    } else {
+      table << updated << " of " << FRuns.size() << " loggers updated. Exit status " << status << ": that of "
+            << firstFailed->shownPort << ", the first port in the order given that failed.\n";
+    }
+    FConsole.out << table.str() << std::flush;
+    return status;
+  }
+
+  TCliConsole& FConsole;
+  TPortRunner FRunner;
+  std::vector<std::unique_ptr<TPortRun>> FRuns;
+};
+
+}  // namespace
+
+int RunOnSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console) {
+  return TSeveralPorts(options, ports, console).Run();
+}
+
+}  // namespace orv

@@ -1,0 +1,129 @@
+#include "AttemptRecord.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "ReportLog.h"
+#include "platform/FileAppend.h"
+#include "link/SerialPort.h"
+#include "platform/Sha256.h"
+#include "platform/UsbPath.h"
+#include "config/uComPorts.h"
+#include "engine/uCommNotify.h"
+#include "catalogue/uFWVersions.h"
+#include "uitext/uPrintableText.h"
+
+namespace orv {
+
+void TAttemptTracker::Observe(std::int32_t code, std::int32_t value, TNotifyAction action) {
+  const auto word = static_cast<std::uint16_t>(value & 0xFFFF);
+  if (code == ncDeviceClass && !FClassBefore) FClassBefore = word;
+  if (code == ncFirmwareVersion && !FVersionBefore) FVersionBefore = word;
+  if (code == ncCheckImage) FImage = value;
+  FRepeatAskedLast = action == TNotifyAction::RepeatAtOnce || action == TNotifyAction::RepeatAfterPause;
+  if (FRepeatAskedLast) ++FRepeatsAsked;
+}
+
+std::int32_t ImageToWrite(const std::string& firmwareFile) { return firmwareFile.empty() ? 1 : 0; }
+
+std::string ImageName(std::int32_t source, const std::string& filePath) {
+  if (source == 0) return filePath;
+  const auto row = OverviewRow(GetImageHeader(source));
+  // Class, version, platform, print and bootloader; the date says nothing more.
+  return "built-in " + row[0] + " V" + row[1] + " " + row[2] + " " + row[3] + " BL" + row[5];
+}
+
+std::string ImageSha256(std::int32_t source) {
+  std::string lines;
+  const std::int32_t last = GetImageLastLine(source);
+  for (std::int32_t index = 0; index <= last; ++index) lines += GetImageLine(source, index) + '\n';
+  TSha256 digest{};
+  try {
+    digest = Sha256(lines);
+  } catch (const std::exception&) {
+    return {};  // the row goes without it rather than not at all
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const std::uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+std::string AdapterText(const std::string& port) {
+  std::vector<TSerialPortInfo> adapters;
+  ListComPorts(adapters);
+  for (const TSerialPortInfo& adapter : adapters) {
+    if (!SamePort(adapter.name, port)) continue;
+    const std::string usbPath = UsbPathOfPort(adapter.name);
+    if (usbPath.empty()) return adapter.description;
+    return "USB path " + usbPath + (adapter.description.empty() ? "" : ", " + adapter.description);
+  }
+  return {};
+}
+
+TAttempt AttemptOf(const TAttemptTracker& tracker, const std::string& firmwareFile, const std::string& port) {
+  TAttempt attempt;
+  attempt.port = port;
+  attempt.classBefore = tracker.ClassBefore();
+  attempt.versionBefore = tracker.VersionBefore();
+  const std::int32_t image = tracker.Image().value_or(ImageToWrite(firmwareFile));
+  attempt.image = ImageName(image, firmwareFile);
+  attempt.imageSha256 = ImageSha256(image);
+  attempt.repeats = tracker.Repeats();
+  return attempt;
+}
+
+std::string CsvCell(std::string_view text) {
+  std::string cell = PrintableText(text);
+  if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos)
+    cell.insert(cell.begin(), '\'');
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string quoted = "\"";
+  for (const char c : cell) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string VersionText(std::uint16_t word) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%02d", word >> 8, word & 0xFF);
+  return text;
+}
+
+std::string RecordRow(const TAttempt& attempt) {
+  const std::vector<std::string> cells{
+      LogDateTime(attempt.started),
+      LogDateTime(attempt.ended),
+      CsvCell(attempt.port),
+      CsvCell(attempt.adapter),
+      attempt.classBefore ? std::to_string(*attempt.classBefore) : "",
+      attempt.versionBefore ? VersionText(*attempt.versionBefore) : "",
+      CsvCell(attempt.image),
+      attempt.imageSha256,
+      attempt.exitStatus ? std::to_string(*attempt.exitStatus) : "",
+      LoggerStateName(attempt.state),
+      std::to_string(attempt.duration.count() / 1000) + "." + std::to_string(attempt.duration.count() % 1000 / 100),
+      std::to_string(attempt.repeats),
+      CsvCell(attempt.outcome),
+  };
+  std::string row;
+  for (std::size_t i = 0; i < cells.size(); ++i) row += (i == 0 ? "" : ",") + cells[i];
+  return row;
+}
+
+std::string AppendToRecord(const std::string& path, const TAttempt& attempt) {
+  return AppendToFile(path, RecordRow(attempt), kRecordHeader);
+}
+
+std::string LostRecordRowText(const std::string& path, const std::string& reason) {
+  return "cannot write to the record \"" + PrintableText(path) + "\": " + reason + "; the attempt's row is lost.";
+}
+
+}  // namespace orv

@@ -1,0 +1,115 @@
+#pragma once
+// The record of --record FILE: one CSV row for every attempt to update a
+// logger, for the traceability that a production bench needs (which logger,
+// on which adapter, from which firmware to which image, with what result).
+// The port process that ran the attempt writes its row; the runner writes the
+// rows of attempts without a process of their own (a logger left alone by
+// --skip-current) and of processes that crashed. Every row is appended under
+// the report log's lock, so several processes share one file; an empty file
+// gets the header row first.
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "LoggerState.h"
+#include "uitext/uNotifyText.h"
+
+namespace orv {
+
+inline constexpr const char* kRecordHeader =
+    "started,ended,port,adapter,class_before,version_before,image,image_sha256,exit_status,logger_state,"
+    "duration_s,repeats,outcome";
+
+// The outcome of a port process that ended without its final event.
+inline constexpr const char* kEndedWithoutResult = "ended without a result";
+
+// What the notifications of an attempt's runs tell the record: the class and
+// version that the logger answered with first, the image compared last, and
+// how many runs were repeats.
+class TAttemptTracker {
+ public:
+  // `action` is what the front end does on the notification.
+  void Observe(std::int32_t code, std::int32_t value, TNotifyAction action);
+
+  std::optional<std::uint16_t> ClassBefore() const { return FClassBefore; }
+  std::optional<std::uint16_t> VersionBefore() const { return FVersionBefore; }
+  std::optional<std::int32_t> Image() const { return FImage; }
+  // The repeats that were started: a repeat asked for last, when none was left, is none.
+  int Repeats() const { return FRepeatsAsked - (FRepeatAskedLast ? 1 : 0); }
+
+ private:
+  std::optional<std::uint16_t> FClassBefore;
+  std::optional<std::uint16_t> FVersionBefore;
+  std::optional<std::int32_t> FImage;
+  int FRepeatsAsked = 0;
+  bool FRepeatAskedLast = false;
+};
+
+// One row of the record.
+struct TAttempt {
+  std::tm started{};  // local time
+  std::tm ended{};
+  std::chrono::milliseconds duration{0};
+  std::string port;
+  std::string adapter;  // as AdapterText gives it
+  std::optional<std::uint16_t> classBefore;
+  std::optional<std::uint16_t> versionBefore;
+  std::string image;        // as ImageName gives it
+  std::string imageSha256;  // as ImageSha256 gives it
+  std::optional<int> exitStatus;  // none: no run, the logger was left alone
+  TLoggerState state = TLoggerState::NotChanged;
+  int repeats = 0;
+  std::string outcome;
+};
+
+// The image source that a run writes to a logger that it fits: the firmware
+// file `firmwareFile` (--file) where one is given, else the first built-in
+// image.
+std::int32_t ImageToWrite(const std::string& firmwareFile);
+
+// The record's name of image `source`: the path of the firmware file (source
+// 0, `filePath`), or "built-in " and the image's class, version, platform,
+// print and bootloader.
+std::string ImageName(std::int32_t source, const std::string& filePath);
+
+// The SHA-256 of image `source`'s record lines as they stand in the image
+// (a firmware file's lines without their "=" lines), each followed by a line
+// feed, in lower-case hexadecimal: `grep -v = FILE | tr -d '\r' | sha256sum`.
+// Empty when the system cannot compute it.
+std::string ImageSha256(std::int32_t source);
+
+// The USB serial adapter of `port` as the system knows it: its USB path, maker,
+// model and serial number, where known; empty when the system lists no such
+// adapter.
+std::string AdapterText(const std::string& port);
+
+// An attempt on `port` with what `tracker` saw and the image that runs with
+// `firmwareFile` write (the one compared last, when the runs got that far);
+// the adapter, the times, the status, the state and the outcome are the
+// caller's to fill in.
+TAttempt AttemptOf(const TAttemptTracker& tracker, const std::string& firmwareFile, const std::string& port);
+
+// A firmware version word as the record writes it: "1.52".
+std::string VersionText(std::uint16_t word);
+
+// One cell of the record: text from outside (a port or adapter name, a
+// file path) made printable (so no tab or line break starts it); a cell
+// that a spreadsheet would take for a formula (beginning with =, +, - or @)
+// behind a single quote, so that it opens as text; in double quotes, with its quotes
+// doubled, when it holds a comma, a quote or a line break.
+std::string CsvCell(std::string_view text);
+
+// The attempt's row, without a line end.
+std::string RecordRow(const TAttempt& attempt);
+
+// Appends the attempt's row to the record at `path`, the header row first
+// when the file is empty. Returns an empty string, or why it could not.
+std::string AppendToRecord(const std::string& path, const TAttempt& attempt);
+
+// What the user reads when the record at `path` did not take a row.
+std::string LostRecordRowText(const std::string& path, const std::string& reason);
+
+}  // namespace orv

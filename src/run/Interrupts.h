@@ -1,0 +1,32 @@
+#pragma once
+// The user's interrupts of a command-line run (Ctrl-C, a closed terminal, the
+// cancel line of a port process's parent): the Cancel button of a program
+// without a window.
+#include <atomic>
+
+namespace orv {
+
+// Set by the interrupt handler: the user asked to cancel. Stays set, so that
+// a run that the program repeats is cancelled as well.
+extern std::atomic<bool> gInterrupted;
+
+// How many times the user has interrupted.
+extern std::atomic<int> gInterrupts;
+
+// Set when the terminal was closed (SIGHUP). A run goes on to its outcome; the
+// bench takes it for the first interrupt, as nobody watches it any more.
+extern std::atomic<bool> gHungUp;
+
+// The interrupt that ends the program at once: the second, or the third where
+// the first two have steps of their own (the bench's).
+extern std::atomic<int> gInterruptThatEnds;
+
+// The user's interrupt: counts it, sets gInterrupted and the cancel request.
+// Returns whether it is the one that ends the program at once. Safe in a
+// signal handler.
+bool RequestInterrupt();
+
+// The terminal was closed: sets gHungUp. Safe in a signal handler.
+void HangUp();
+
+}  // namespace orv
