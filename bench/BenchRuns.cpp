@@ -4,9 +4,9 @@
 #include <memory>
 #include <thread>
 
+#include "engine/uCommThread.h"
 #include "link/BootloaderProtocol.h"
 #include "link/HexRecord.h"
-#include "engine/uCommThread.h"
 
 namespace orv::bench {
 

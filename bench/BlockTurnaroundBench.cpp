@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "BenchRuns.h"
-#include "link/BootloaderProtocol.h"
-#include "link/CommandFrame.h"
-#include "link/HexRecord.h"
-#include "engine/UpdateTiming.h"
 #include "VirtualLogger.h"
+#include "catalogue/uFWVersions.h"
+#include "engine/UpdateTiming.h"
 #include "engine/uCommNotify.h"
 #include "engine/uCommThread.h"
 #include "engine/uExceptions1V0.h"
-#include "catalogue/uFWVersions.h"
+#include "link/BootloaderProtocol.h"
+#include "link/CommandFrame.h"
+#include "link/HexRecord.h"
 
 namespace orv {
 namespace {

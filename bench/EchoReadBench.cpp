@@ -20,12 +20,12 @@
 #include <thread>
 
 #include "BenchRuns.h"
+#include "VirtualLogger.h"
+#include "catalogue/uFWVersions.h"
+#include "engine/UpdateTiming.h"
 #include "link/BootloaderProtocol.h"
 #include "link/HexRecord.h"
 #include "link/SerialPort.h"
-#include "engine/UpdateTiming.h"
-#include "VirtualLogger.h"
-#include "catalogue/uFWVersions.h"
 
 namespace orv {
 namespace {

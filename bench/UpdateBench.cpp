@@ -12,14 +12,14 @@
 #include <thread>
 
 #include "BenchRuns.h"
+#include "VirtualLogger.h"
+#include "catalogue/uFWVersions.h"
+#include "engine/uCommNotify.h"
+#include "engine/uCommThread.h"
+#include "engine/uOrv7cCommThread.h"
 #include "link/Crc8.h"
 #include "link/HexRecord.h"
 #include "run/UpdateEstimate.h"
-#include "VirtualLogger.h"
-#include "engine/uCommNotify.h"
-#include "engine/uCommThread.h"
-#include "catalogue/uFWVersions.h"
-#include "engine/uOrv7cCommThread.h"
 
 namespace orv {
 namespace {

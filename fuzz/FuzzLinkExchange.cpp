@@ -15,13 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "link/CommandFrame.h"
 #include "FuzzCheck.h"
 #include "FuzzPeer.h"
-#include "link/HexRecord.h"
-#include "link/SerialPort.h"
 #include "engine/uCommThread.h"
 #include "engine/uExceptions1V0.h"
+#include "link/CommandFrame.h"
+#include "link/HexRecord.h"
+#include "link/SerialPort.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "engine/uOptions.h"
 #include "config/uParams.h"
 #include "config/uStartOptions.h"
+#include "engine/uOptions.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <span>
 
+#include "catalogue/uVersion.h"
 #include "link/BootloaderProtocol.h"
 #include "link/CommandFrame.h"
 #include "link/Crc8.h"
-#include "catalogue/uVersion.h"
 
 namespace orv::sim {
 namespace {

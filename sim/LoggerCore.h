@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "link/HexRecord.h"
 #include "LoggerConfig.h"
+#include "link/HexRecord.h"
 
 namespace orv::sim {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iostream>
 
-#include "link/HexRecord.h"
 #include "SimOptions.h"
 #include "VirtualLogger.h"
+#include "link/HexRecord.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "run/AttemptRecord.h"
-#include "platform/UsbPath.h"
 #include "engine/uCommNotify.h"
+#include "platform/UsbPath.h"
+#include "run/AttemptRecord.h"
 
 namespace orv {
 namespace {

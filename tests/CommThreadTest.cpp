@@ -6,12 +6,12 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "link/Crc8.h"
 #include "PortPeer.h"
 #include "RecordingTarget.h"
 #include "WaitFor.h"
 #include "engine/uCommThread.h"
 #include "engine/uExceptions1V0.h"
+#include "link/Crc8.h"
 
 namespace orv {
 namespace {

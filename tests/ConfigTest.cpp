@@ -4,10 +4,10 @@
 #include <string>
 
 #include "ConfigTestCases.h"
-#include "engine/uOptions.h"
 #include "config/uParams.h"
 #include "config/uStartOptions.h"
 #include "config/uWinPortRules.h"
+#include "engine/uOptions.h"
 
 namespace orv {
 namespace {

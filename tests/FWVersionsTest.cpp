@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "link/HexRecord.h"
 #include "catalogue/uFWVersions.h"
+#include "link/HexRecord.h"
 
 namespace orv {
 namespace {

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "link/BootloaderProtocol.h"
-#include "run/LoggerState.h"
 #include "engine/uCommNotify.h"
 #include "engine/uOrv7cCommThread.h"
+#include "link/BootloaderProtocol.h"
+#include "run/LoggerState.h"
 
 namespace orv {
 namespace {

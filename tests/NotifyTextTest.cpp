@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/uCommNotify.h"
 #include "catalogue/uFWVersions.h"
+#include "engine/uCommNotify.h"
 #include "uitext/uNotifyText.h"
 
 namespace orv {

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "link/OpenFailure.h"
 #include "PortPeer.h"
+#include "link/OpenFailure.h"
 #include "link/SerialPort.h"
 
 #ifdef _WIN32

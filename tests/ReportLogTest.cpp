@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "run/ReportLog.h"
 #include "platform/FileAppend.h"
+#include "run/ReportLog.h"
 
 namespace orv {
 namespace {

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "PortPeer.h"
-#include "link/SerialPort.h"
 #include "WaitFor.h"
+#include "link/SerialPort.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/uFWVersions.h"
 #include "link/BootloaderProtocol.h"
 #include "link/HexRecord.h"
 #include "run/UpdateEstimate.h"
-#include "catalogue/uFWVersions.h"
 
 namespace orv {
 namespace {

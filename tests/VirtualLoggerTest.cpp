@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "SimOptions.h"
+#include "VirtualLogger.h"
+#include "WaitFor.h"
 #include "link/BootloaderProtocol.h"
 #include "link/CommandFrame.h"
 #include "link/Crc8.h"
 #include "link/HexRecord.h"
 #include "link/SerialPort.h"
-#include "SimOptions.h"
-#include "VirtualLogger.h"
-#include "WaitFor.h"
 
 namespace orv::sim {
 namespace {

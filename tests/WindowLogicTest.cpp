@@ -10,12 +10,12 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/uCommThread.h"
 #include "catalogue/uFWVersions.h"
-#include "window/uMain.h"
-#include "engine/uOptions.h"
 #include "config/uParams.h"
 #include "config/uStartOptions.h"
+#include "engine/uCommThread.h"
+#include "engine/uOptions.h"
+#include "window/uMain.h"
 
 namespace orv {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "window/GuiUsage.h"
-#include "platform/WinText.h"
-#include "engine/uCommThread.h"
-#include "win32/uMainWin32.h"
-#include "engine/uOrv7cCommThread.h"
 #include "config/uParams.h"
 #include "config/uServiceMode.h"
+#include "engine/uCommThread.h"
+#include "engine/uOrv7cCommThread.h"
+#include "platform/WinText.h"
+#include "win32/uMainWin32.h"
+#include "window/GuiUsage.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <iostream>
 
-#include "window/GuiUsage.h"
-#include "engine/uCommThread.h"
-#include "ui/uDialogs.h"
-#include "ui/uQtMainWindow.h"
-#include "engine/uOrv7cCommThread.h"
 #include "config/uParams.h"
 #include "config/uServiceMode.h"
+#include "engine/uCommThread.h"
+#include "engine/uOrv7cCommThread.h"
+#include "ui/uDialogs.h"
+#include "ui/uQtMainWindow.h"
+#include "window/GuiUsage.h"
 
 namespace {
 

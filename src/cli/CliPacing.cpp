@@ -1,7 +1,7 @@
 #include "CliPacing.h"
 
-#include "uitext/uNotifyText.h"
 #include "engine/uOrv7cCommThread.h"
+#include "uitext/uNotifyText.h"
 
 namespace orv {
 

@@ -8,22 +8,22 @@
 #include <optional>
 #include <thread>
 
+#include "catalogue/uFWVersions.h"
+#include "catalogue/uVersion.h"
+#include "engine/NotifyQueue.h"
+#include "engine/uCommThread.h"
+#include "engine/uOptions.h"
+#include "link/OpenFailure.h"
+#include "platform/FileAppend.h"
 #include "run/AttemptRecord.h"
 #include "run/JsonLine.h"
 #include "run/LoggerProbe.h"
 #include "run/LoggerState.h"
-#include "engine/NotifyQueue.h"
-#include "link/OpenFailure.h"
 #include "run/ReportLog.h"
-#include "platform/FileAppend.h"
 #include "run/UpdateEstimate.h"
-#include "engine/uCommThread.h"
-#include "catalogue/uFWVersions.h"
-#include "uitext/uNotifyText.h"
-#include "engine/uOptions.h"
-#include "uitext/uPrintableText.h"
 #include "run/uRepeatPolicy.h"
-#include "catalogue/uVersion.h"
+#include "uitext/uNotifyText.h"
+#include "uitext/uPrintableText.h"
 
 namespace orv {
 

@@ -1,8 +1,8 @@
 #include "ImageLines.h"
 
+#include "catalogue/uFWVersions.h"
 #include "link/BootloaderProtocol.h"
 #include "link/HexRecord.h"
-#include "catalogue/uFWVersions.h"
 
 namespace orv {
 

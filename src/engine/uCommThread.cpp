@@ -8,10 +8,10 @@
 #include <thread>
 #include <utility>
 
+#include "UpdateTiming.h"
 #include "link/CommandFrame.h"
 #include "link/Crc8.h"
 #include "link/HexRecord.h"
-#include "UpdateTiming.h"
 #include "uExceptions1V0.h"
 #include "uStopSignal.h"
 

@@ -1,14 +1,14 @@
 #include "uOrv7cCommThread.h"
 
+#include "ImageLines.h"
+#include "UpdateTiming.h"
+#include "catalogue/uFWVersions.h"
+#include "catalogue/uVersion.h"
 #include "link/BootloaderProtocol.h"
 #include "link/CommandFrame.h"
 #include "link/HexRecord.h"
-#include "ImageLines.h"
-#include "UpdateTiming.h"
 #include "uExceptions1V0.h"
-#include "catalogue/uFWVersions.h"
 #include "uOptions.h"
-#include "catalogue/uVersion.h"
 
 namespace orv {
 namespace {

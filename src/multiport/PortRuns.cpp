@@ -4,11 +4,11 @@
 #include <iomanip>
 #include <sstream>
 
+#include "engine/uCommNotify.h"
+#include "platform/FileAppend.h"
 #include "run/JsonLine.h"
 #include "run/ReportLog.h"
-#include "platform/FileAppend.h"
 #include "run/UpdateEstimate.h"
-#include "engine/uCommNotify.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 

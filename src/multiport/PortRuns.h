@@ -17,12 +17,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run/AttemptRecord.h"
-#include "platform/ChildProcess.h"
+#include "ScreenLines.h"
 #include "cli/CliOptions.h"
 #include "cli/CliUpdate.h"
+#include "platform/ChildProcess.h"
+#include "run/AttemptRecord.h"
 #include "run/LoggerState.h"
-#include "ScreenLines.h"
 
 namespace orv {
 
@@ -131,9 +131,6 @@ class TPortRunner {
   std::size_t FLinesDrawn = 0;    // on screen, one row each
   std::size_t FDrawnColumns = 0;  // the terminal's width when they were drawn
 };
-
-// The line on a port process's standard input that cancels its run.
-inline constexpr const char* kCancelLine = "cancel";
 
 // The repeats of a bench slot's runs when --max-repeats is not given.
 inline constexpr int kBenchMaxRepeats = 3;

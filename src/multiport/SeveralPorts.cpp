@@ -6,8 +6,8 @@
 #include <memory>
 #include <sstream>
 
-#include "run/JsonLine.h"
 #include "PortRuns.h"
+#include "run/JsonLine.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/uNotifyText.h"
 

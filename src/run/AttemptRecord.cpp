@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "ReportLog.h"
-#include "platform/FileAppend.h"
-#include "link/SerialPort.h"
-#include "platform/Sha256.h"
-#include "platform/UsbPath.h"
+#include "catalogue/uFWVersions.h"
 #include "config/uComPorts.h"
 #include "engine/uCommNotify.h"
-#include "catalogue/uFWVersions.h"
+#include "link/SerialPort.h"
+#include "platform/FileAppend.h"
+#include "platform/Sha256.h"
+#include "platform/UsbPath.h"
 #include "uitext/uPrintableText.h"
 
 namespace orv {

@@ -42,6 +42,9 @@ inline constexpr const char* kPerHour = "per_hour";
 inline constexpr const char* kBench = "bench";
 }  // namespace json_key
 
+// The line on a port process's standard input that cancels its run.
+inline constexpr const char* kCancelLine = "cancel";
+
 // One event of the command line's JSON output, on one line. Text that is not
 // valid UTF-8 (a port name, a file's header) still gives valid JSON: such
 // bytes become U+FFFD.

@@ -1,9 +1,9 @@
 #include "LoggerProbe.h"
 
+#include "engine/UpdateTiming.h"
 #include "link/CommandFrame.h"
 #include "link/HexRecord.h"
 #include "link/OpenFailure.h"
-#include "engine/UpdateTiming.h"
 
 namespace orv {
 

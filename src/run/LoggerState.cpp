@@ -1,10 +1,10 @@
 #include "LoggerState.h"
 
 #include "AttemptRecord.h"
-#include "link/BootloaderProtocol.h"
-#include "engine/uCommNotify.h"
 #include "catalogue/uFWVersions.h"
 #include "catalogue/uVersion.h"
+#include "engine/uCommNotify.h"
+#include "link/BootloaderProtocol.h"
 
 namespace orv {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <ratio>
 
+#include "engine/ImageLines.h"
+#include "engine/UpdateTiming.h"
 #include "link/BootloaderProtocol.h"
 #include "link/CommandFrame.h"
 #include "link/HexRecord.h"
-#include "engine/ImageLines.h"
-#include "engine/UpdateTiming.h"
 
 namespace orv {
 namespace {

@@ -9,15 +9,15 @@
 #include <sstream>
 #include <thread>
 
+#include "catalogue/uFWVersions.h"
+#include "catalogue/uVersion.h"
+#include "link/SerialPort.h"
+#include "multiport/PortRuns.h"
 #include "run/AttemptRecord.h"
 #include "run/JsonLine.h"
-#include "multiport/PortRuns.h"
-#include "link/SerialPort.h"
 #include "run/UpdateEstimate.h"
-#include "catalogue/uFWVersions.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
-#include "catalogue/uVersion.h"
 
 namespace orv {
 

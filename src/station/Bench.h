@@ -12,8 +12,8 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliUpdate.h"
-#include "run/LoggerProbe.h"
 #include "config/uComPorts.h"
+#include "run/LoggerProbe.h"
 
 namespace orv {
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "engine/uCommNotify.h"
 #include "catalogue/uFWVersions.h"
-#include "uPrintableText.h"
 #include "catalogue/uVersion.h"
+#include "engine/uCommNotify.h"
+#include "uPrintableText.h"
 
 namespace orv {
 namespace {

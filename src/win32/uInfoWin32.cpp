@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/WinText.h"
-#include "uitext/uNotifyText.h"
 #include "uScreenWin32.h"
 #include "uWindowClassWin32.h"
+#include "uitext/uNotifyText.h"
 
 namespace orv::win32 {
 namespace {

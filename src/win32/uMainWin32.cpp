@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/WinText.h"
 #include "config/uDeviceChangeWin32.h"
+#include "platform/WinText.h"
 #include "uDialogsWin32.h"
 #include "uInfoWin32.h"
 #include "uWindowClassWin32.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "config/uComPorts.h"
-#include "window/uMain.h"
-#include "window/uMainView.h"
 #include "uNotifyWindowWin32.h"
 #include "uProtocolWin32.h"
 #include "uScreenWin32.h"
 #include "uTaskBarProgressWin32.h"
+#include "window/uMain.h"
+#include "window/uMainView.h"
 
 namespace orv::win32 {
 

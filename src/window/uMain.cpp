@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "catalogue/uFWVersions.h"
-#include "uitext/uNotifyText.h"
-#include "engine/uOptions.h"
 #include "config/uParams.h"
-#include "uitext/uPrintableText.h"
-#include "run/uRepeatPolicy.h"
 #include "config/uStartOptions.h"
+#include "engine/uOptions.h"
+#include "run/uRepeatPolicy.h"
+#include "uitext/uNotifyText.h"
+#include "uitext/uPrintableText.h"
 
 namespace orv {
 namespace {

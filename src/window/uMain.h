@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "config/uComPorts.h"
+#include "config/uServiceMode.h"
 #include "engine/uCommNotify.h"
 #include "engine/uCommThread.h"
-#include "config/uComPorts.h"
-#include "uMainView.h"
 #include "run/uRepeatPolicy.h"
-#include "config/uServiceMode.h"
+#include "uMainView.h"
 #include "uWindowPlaces.h"
 
 namespace orv {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "link/BootloaderProtocol.h"
-#include "link/HexRecord.h"
 #include "catalogue/TextLines.h"
 #include "catalogue/uFWVersions.h"
+#include "link/BootloaderProtocol.h"
+#include "link/HexRecord.h"
 
 namespace orv::campaign {
 namespace {

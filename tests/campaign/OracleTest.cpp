@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "Oracle.h"
+#include "Prediction.h"
+#include "engine/uCommNotify.h"
 #include "link/BootloaderProtocol.h"
 #include "link/CommandFrame.h"
 #include "link/Crc8.h"
 #include "link/HexRecord.h"
-#include "Oracle.h"
-#include "Prediction.h"
-#include "engine/uCommNotify.h"
 
 namespace orv::campaign {
 namespace {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "engine/uCommNotify.h"
 #include "link/BootloaderProtocol.h"
 #include "link/CommandFrame.h"
 #include "link/HexRecord.h"
-#include "engine/uCommNotify.h"
 
 namespace orv::campaign {
 namespace {

@@ -5,13 +5,13 @@
 #include <thread>
 #include <utility>
 
+#include "catalogue/uFWVersions.h"
 #include "engine/NotifyQueue.h"
 #include "engine/uCommThread.h"
-#include "catalogue/uFWVersions.h"
-#include "uitext/uNotifyText.h"
 #include "engine/uOptions.h"
 #include "engine/uOrv7cCommThread.h"
 #include "run/uRepeatPolicy.h"
+#include "uitext/uNotifyText.h"
 
 namespace orv::campaign {
 namespace {

@@ -10,8 +10,8 @@
 #include "UpdaterWithoutPauses.h"
 #include "VirtualLogger.h"
 #include "engine/uCommThread.h"
-#include "uitext/uNotifyText.h"
 #include "ui/uProtocol.h"
+#include "uitext/uNotifyText.h"
 
 namespace orv::test {
 namespace {

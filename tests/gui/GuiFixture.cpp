@@ -13,10 +13,10 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "engine/uCommThread.h"
 #include "catalogue/uFWVersions.h"
-#include "engine/uOptions.h"
 #include "config/uParams.h"
+#include "engine/uCommThread.h"
+#include "engine/uOptions.h"
 #include "ui/uProtocol.h"
 
 namespace orv::test {

@@ -19,11 +19,11 @@
 #include <optional>
 
 #include "GuiFixture.h"
-#include "engine/uCommThread.h"
 #include "catalogue/uFWVersions.h"
-#include "uitext/uNotifyText.h"
+#include "engine/uCommThread.h"
 #include "engine/uOptions.h"
 #include "ui/uPortWatcher.h"
+#include "uitext/uNotifyText.h"
 
 namespace orv::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "GuiFixture.h"
-#include "engine/uCommThread.h"
 #include "catalogue/uFWVersions.h"
+#include "engine/uCommThread.h"
 
 namespace orv::test {
 namespace {

@@ -18,12 +18,12 @@
 #include <iostream>
 
 #include "VirtualLogger.h"
-#include "engine/uCommThread.h"
-#include "ui/uDialogs.h"
-#include "ui/uQtMainWindow.h"
-#include "engine/uOrv7cCommThread.h"
 #include "config/uParams.h"
+#include "engine/uCommThread.h"
+#include "engine/uOrv7cCommThread.h"
+#include "ui/uDialogs.h"
 #include "ui/uProtocol.h"
+#include "ui/uQtMainWindow.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The pacing of the test suite's build of orv7-update: the updater without its
 // pauses, a repeat at once, and a bench that asks its ports again after a
 // tenth of its second.
-#include "cli/CliPacing.h"
 #include "UpdaterWithoutPauses.h"
+#include "cli/CliPacing.h"
 
 namespace orv {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "link/HexRecord.h"
 #include "catalogue/uFWVersions.h"
+#include "link/HexRecord.h"
 
 namespace orv::test {
 

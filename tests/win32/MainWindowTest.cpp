@@ -23,8 +23,8 @@
 
 #include "ProgramUnderTest.h"
 #include "UpdaterWithoutPauses.h"
-#include "platform/WinText.h"
 #include "engine/uCommThread.h"
+#include "platform/WinText.h"
 #include "win32/uInfoWin32.h"
 #include "win32/uMainWin32.h"
 

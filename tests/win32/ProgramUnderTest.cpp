@@ -9,13 +9,13 @@
 #include <future>
 #include <regex>
 
-#include "platform/WinText.h"
+#include "config/uParams.h"
+#include "config/uServiceMode.h"
 #include "engine/uCommThread.h"
+#include "platform/WinText.h"
 #include "win32/uDialogsWin32.h"
 #include "win32/uMainWin32.h"
-#include "config/uParams.h"
 #include "win32/uProtocolWin32.h"
-#include "config/uServiceMode.h"
 
 namespace orv::test {
 namespace {

@@ -18,8 +18,8 @@
 
 #include "ProgramUnderTest.h"
 #include "engine/uCommThread.h"
-#include "win32/uMainWin32.h"
 #include "engine/uOrv7cCommThread.h"
+#include "win32/uMainWin32.h"
 
 namespace {
 

@@ -1,0 +1,245 @@
+#include "CliProgram.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliUpdate.h"
+#include "catalogue/uFWVersions.h"
+#include "config/uComPorts.h"
+#include "config/uParams.h"
+#include "config/uServiceMode.h"
+#include "config/uStartOptions.h"
+#include "engine/ImageLines.h"
+#include "engine/uCommNotify.h"
+#include "engine/uCommThread.h"
+#include "link/OpenFailure.h"
+#include "platform/Console.h"
+#include "platform/FileAppend.h"
+#include "run/JsonLine.h"
+#include "run/ReportLog.h"
+#include "uitext/uNotifyText.h"
+#include "uitext/uPrintableText.h"
+
+namespace orv {
+namespace {
+
+constexpr const char* kProgram = "orv7-update";
+
+bool AskOnTerminal(const std::string& question) {
+  if (!IsInteractiveInput()) {
+    std::cerr << WithPlainLineBreaks(question) << "\nNo terminal to answer on: taken as No (--yes answers Yes).\n";
+    return false;
+  }
+  std::cerr << WithPlainLineBreaks(question) << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) {
+    std::cerr << '\n';  // Ctrl-D or Ctrl-C left the cursor behind the question
+    return false;
+  }
+  // A Ctrl-C that did not end the read (Wine's console does not) answers No as well.
+  if (gInterrupted) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+}
+
+// The interrupt from the process that started this one: a kCancelLine on
+// standard input, or the input's end (that process is gone). Like Ctrl-C, a
+// second one ends the program at once.
+void WatchControlInput() {
+  std::thread([] {
+    const auto interrupt = [] {
+      if (RequestInterrupt()) EndAtOnce(kExitInterruptedTwice);
+    };
+    std::string line;
+    while (std::getline(std::cin, line))
+      if (line == kCancelLine) interrupt();
+    interrupt();
+  }).detach();
+}
+
+// A request refused before any run: why, on standard error; with --json also
+// the final object that a run ends with, the logger not changed. The message
+// may name a file, a port or an option word as the user gave it.
+int Refuse(const TCliOptions& options, const std::string& message) {
+  const std::string shown = PrintableText(message);
+  std::cerr << kProgram << ": " << shown << '\n';
+  if (options.json) std::cout << JsonOutcomeLine(kExitUsage, TLoggerState::NotChanged, shown) << std::endl;
+  return kExitUsage;
+}
+
+// The service-mode features that the command line was asked for, as the user wrote them.
+std::vector<std::string> ServiceFeaturesAsked(const TCliOptions& options) {
+  std::vector<std::string> asked;
+  for (const std::string& word : options.optionWords)
+    if (NeedsServiceMode(word)) asked.push_back(word);
+  if (!options.firmwareFile.empty()) asked.push_back("--file");
+  if (!options.fileVersion.empty()) asked.push_back("--file-version");
+  if (options.infoOnly) asked.push_back("--info-only");
+  return asked;
+}
+
+// Reads a firmware file the way the desktop program does before an update.
+// Returns why it cannot be used, or nothing.
+std::optional<std::string> LoadFile(const std::string& path) {
+  try {
+    LoadFirmwareFile(path);
+    gSelectedImage = 0;
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return "the firmware file \"" + path + "\" cannot be used: " + e.what();
+  }
+}
+
+// What in the loaded file stops every update with it before anything is
+// written, which the header alone does not show; `what` names the file as the
+// user gave it.
+struct TFileFault {
+  std::string what;
+  int error;
+};
+
+std::optional<TFileFault> WhyTheFileCannotUpdate(const std::string& path) {
+  const TImageLines lines = ReadImageLines(0);
+  const std::string file = "the firmware file \"" + path + "\" ";
+  if (!lines.endsWithEndRecord)
+    return TFileFault{file + "does not end with the end record " + std::string(kEndRecord), ecLastLine};
+  if (lines.unreadable)
+    return TFileFault{file + "has a record that does not decode at line " + std::to_string(*lines.unreadable) +
+                          " of its records (counted from 0, as the report counts)",
+                      ecLineUnreadable};
+  return std::nullopt;
+}
+
+void SayWhyTheFileCannotUpdate(const std::string& path) {
+  if (const auto fault = WhyTheFileCannotUpdate(path))
+    std::cerr << kProgram << ": " << PrintableText(fault->what) << ": an update with it stops with error "
+              << fault->error << " before writing anything.\n";
+}
+
+int ListPorts() {
+  std::vector<TSerialPortInfo> ports;
+  ListComPorts(ports);
+  if (ports.empty()) std::cerr << kProgram << ": no USB serial adapter found\n";
+  for (const TSerialPortInfo& port : ports) {
+    std::cout << PrintableText(port.name);
+    if (!port.description.empty()) std::cout << "  " << PrintableText(port.description);
+    std::cout << '\n';
+  }
+  // A listed port that this user may not open: why, and how to get the right.
+  for (const TSerialPortInfo& port : ports)
+    if (const auto denied = PortAccessDenied(port.name))
+      std::cerr << OpenFailureAdvice(PrintableText(port.name), *denied) << '\n';
+  return 0;
+}
+
+}  // namespace
+
+TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
+  TCliRequest request;
+  const auto end = [&](int status) {
+    request.exitStatus = status;
+    return request;
+  };
+  TCliOptions& options = request.options;
+  try {
+    options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const EUsage& e) {
+    // The message may quote an argument, a port name among them.
+    std::cerr << kProgram << ": " << PrintableText(e.what()) << "\nTry '" << kProgram << " --help'.\n";
+    return end(kExitUsage);
+  }
+  if (options.help) {
+    std::cout << kCliUsage;
+    return end(0);
+  }
+  if (options.version) {
+    std::cout << kProgram << " " << ORV_VERSION << '\n';
+    return end(0);
+  }
+
+  gCommThreadClass = pacing.workerClass;
+  SetCommandLine(argc, argv);
+  const bool service = IsServiceMode();
+  if (ApplyStartOptions(service, CommandLine()))
+    std::cerr << kProgram << ": cp:- changes nothing: the platform must always match\n";
+
+  if (!service) {
+    const auto asked = ServiceFeaturesAsked(options);
+    if (!asked.empty()) return end(Refuse(options, asked.front() + " needs service mode"));
+  }
+  if ((!options.firmwareFile.empty() || !options.fileVersion.empty()) && gFileMode != 2)
+    return end(Refuse(options, (options.firmwareFile.empty() ? "--file-version" : "--file") +
+                                   std::string(" needs file support: add the option f:+")));
+
+  if (options.listPorts) return end(ListPorts());
+  if (!options.fileVersion.empty()) {
+    if (const auto failure = LoadFile(options.fileVersion)) return end(Refuse(options, *failure));
+    PrintOverview(std::cout);
+    SayWhyTheFileCannotUpdate(options.fileVersion);
+    return end(0);
+  }
+  if (options.images) {
+    PrintOverview(std::cout);
+    return end(0);
+  }
+
+  std::vector<std::string>& ports = request.ports;
+  ports = options.ports;
+  if (ports.empty()) {
+    std::vector<TSerialPortInfo> adapters;
+    ListComPorts(adapters);
+    // The bench takes the adapters that come later as well.
+    if (adapters.empty() && !options.watch)
+      return end(Refuse(options, "no USB serial adapter found; name the port (see --help)"));
+    for (const TSerialPortInfo& adapter : adapters) {
+      ports.push_back(adapter.name);
+      if (!options.allPorts) break;
+    }
+  }
+  if (!options.logFile.empty()) {
+    if (const std::string failure = CanAppendToFile(options.logFile); !failure.empty())
+      return end(Refuse(options, "cannot write to the log \"" + options.logFile + "\": " + failure));
+  }
+  if (!options.recordFile.empty()) {
+    if (const std::string failure = CanAppendToFile(options.recordFile); !failure.empty())
+      return end(Refuse(options, "cannot write to the record \"" + options.recordFile + "\": " + failure));
+  }
+
+  // Ctrl-C is the Cancel button from the question on; at the question it
+  // answers No.
+  InstallInterruptHandler({RequestInterrupt, HangUp, TCommThread::AnyWorkerRunning});
+
+  // The questions of the Update button; the File button asks nothing.
+  if (options.firmwareFile.empty()) {
+    const char* question = UpdateQuestion(gClearMemory, gFileMode);
+    if (question && !options.yes && !AskOnTerminal(question)) return end(kExitNotConfirmed);
+  }
+  // Only now: standard input has one reader at a time.
+  if (options.stdinControl) WatchControlInput();
+
+  request.severalLoggers = options.watch || ports.size() > 1;
+  gSelectedImage = -1;
+  if (!options.firmwareFile.empty()) {
+    if (const auto failure = LoadFile(options.firmwareFile)) return end(Refuse(options, *failure));
+    // With a file that no update can write, a bench or several ports would
+    // send each logger to its bootloader and leave it there (--info-only
+    // writes nothing). A single run keeps its report, which tells of the
+    // fault after the logger's answers.
+    if (request.severalLoggers && !options.infoOnly) {
+      if (const auto fault = WhyTheFileCannotUpdate(options.firmwareFile))
+        return end(Refuse(options, fault->what + "; no logger is sent anything, as every update with it would stop "
+                                                 "with error " + std::to_string(fault->error) +
+                                       " and leave the logger in its bootloader"));
+    }
+  }
+  return request;
+}
+
+TCliConsole RunConsole(bool severalLoggers) {
+  return {std::cout, std::cerr, IsInteractiveError(), severalLoggers && ErrorTakesCursorMovement(), ErrorColumns};
+}
+
+}  // namespace orv

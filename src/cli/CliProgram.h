@@ -1,0 +1,30 @@
+#pragma once
+// What orv7-update does before any run: it reads its arguments, answers
+// --help, --version and the listings, checks its files and the service
+// mode's features, asks the Update button's question and loads the firmware
+// file. The program's main function then runs the update on the ports that
+// it names: on one, on several or on the bench.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CliOptions.h"
+#include "CliPacing.h"
+#include "CliUpdate.h"
+
+namespace orv {
+
+struct TCliRequest {
+  std::optional<int> exitStatus;  // set: the program ends with it, without a run
+  TCliOptions options;
+  std::vector<std::string> ports;  // where the runs go (the bench's first slots)
+  bool severalLoggers = false;     // the bench, or more than one port
+};
+
+// Everything before the runs; makes `pacing`'s worker the worker of every run.
+TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing);
+
+// The console of the runs on standard output and standard error.
+TCliConsole RunConsole(bool severalLoggers);
+
+}  // namespace orv
