@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "station/Bench.h"
+#include "station/SlotRules.h"
 
 namespace orv {
 namespace {
