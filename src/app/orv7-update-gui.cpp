@@ -2,11 +2,9 @@
 // logger.
 #include <QApplication>
 #include <QIcon>
-#include <cstring>
 #include <iostream>
 
 #include "config/uParams.h"
-#include "config/uServiceMode.h"
 #include "engine/uCommThread.h"
 #include "engine/uOrv7cCommThread.h"
 #include "ui/uDialogs.h"
@@ -17,32 +15,17 @@ namespace {
 
 constexpr const char* kProgram = "orv7-update-gui";
 
-// --help and --version are answered before the window system is reached, so
-// that they work without a display. Every other argument is left to Qt and to
-// the option lookups of the windows.
-bool AnswerInformationRequest(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::cout << orv::kGuiUsage << "Qt's own options (-platform NAME, -style NAME, ...) work as well.\n"
-                << "\nService mode is on when ~/.config/Halvorn/Orv.conf holds intern="
-                << orv::kDefaultServiceCode
-                << " in its\nsection [General]; it adds \"Read info only\" and the report window with every\n"
-                   "step of a run.\n";
-      return true;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::cout << kProgram << ' ' << ORV_VERSION << '\n';
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace orv;
-  if (AnswerInformationRequest(argc, argv)) return 0;
+  // Every argument but --help and --version is left to Qt and to the option
+  // lookups of the windows.
+  if (const auto answer = InformationAnswer(TArgs(argv, argv + argc),
+                                            "Qt's own options (-platform NAME, -style NAME, ...) work as well.\n")) {
+    std::cout << *answer;
+    return 0;
+  }
   QApplication app(argc, argv);
   // The installed desktop entry and icon carry the program's name.
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kProgram));

@@ -5,12 +5,13 @@
 #include <set>
 
 #include "link/AsciiFold.h"
+#include "config/uStartOptions.h"
 #include "link/SerialPort.h"
 
 namespace orv {
 
-const char* const kCliUsage =
-    R"(Usage: orv7-update [options] [PORT...] [cc:- cf:- ci:- cp:- mf:+ mf:- f:+]
+std::string CliUsage() {
+  return R"(Usage: orv7-update [options] [PORT...] )" + std::string(kStartOptionsSynopsis) + R"(
 
 Updates the firmware of an Orv7WD data logger connected through a USB serial
 adapter. PORT is the serial port (/dev/ttyUSB0 or ttyUSB0, on Windows COM3,
@@ -69,13 +70,7 @@ Service mode only:
       --file-version FILE
                         show a firmware file's version (needs f:+)
       --info-only       read the logger's update information, program nothing
-  cc:-  the image's class need not equal the logger's update class
-  cf:-  switch a logger of another model to its bootloader as well
-  ci:-  do not check the logger's update id
-  f:+   enable firmware files
-Every mode:
-  mf:+  this update clears the measurements (asks before it starts)
-
+)" + StartOptionsUsage("enable firmware files") + R"(
 Exit status: 0 update completed; 10, 11, 20, 40, 42, 43, 45, 46, 47, 70 the
 error code that ended the run; 30 or 44 when --max-repeats ran out; 1 a
 failure without its own code; 2 a usage error or a refused request; 3 the
@@ -84,6 +79,7 @@ updated, otherwise the status of the first port, in the order given, that
 failed. With --watch: 0 when no attempt failed, otherwise the status of the
 first attempt that failed.
 )";
+}
 
 namespace {
 

@@ -54,6 +54,7 @@ bool IsOptionWord(const std::string& arg);
 // Whether option word `word` needs service mode (all but mf:).
 bool NeedsServiceMode(const std::string& word);
 
-extern const char* const kCliUsage;
+// The text of --help.
+std::string CliUsage();
 
 }  // namespace orv

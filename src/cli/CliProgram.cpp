@@ -152,7 +152,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
     return end(kExitUsage);
   }
   if (options.help) {
-    std::cout << kCliUsage;
+    std::cout << CliUsage();
     return end(0);
   }
   if (options.version) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Service mode: the user level that adds "Read info only", the report window
 // and the options that relax single checks. The current user switches it on
@@ -18,5 +19,8 @@ inline constexpr std::int64_t kDefaultServiceCode = ORV_SERVICE_CODE;
 // service mode fails closed rather than falling back to the well-known
 // default. Reads the settings each time; nothing is written.
 bool IsServiceMode();
+
+// Where the user switches service mode on, for --help: a paragraph.
+std::string ServiceModeHelp();
 
 }  // namespace orv

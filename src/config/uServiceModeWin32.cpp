@@ -60,4 +60,10 @@ bool IsServiceMode() {
   return code && value && *value == *code;
 }
 
+std::string ServiceModeHelp() {
+  return "Service mode is on when the registry value HKCU\\Software\\Halvorn\\Orv\\intern\n(a DWORD) holds " +
+         std::to_string(kDefaultServiceCode) +
+         "; it adds \"Read info only\" and the report window with\nevery step of a run.\n";
+}
+
 }  // namespace orv

@@ -44,4 +44,9 @@ bool IsServiceMode() {
   return userFile && IsServiceMode(*userFile, kSystemSettingsFile);
 }
 
+std::string ServiceModeHelp() {
+  return "Service mode is on when ~/.config/Halvorn/Orv.conf holds intern=" + std::to_string(kDefaultServiceCode) +
+         " in its\nsection [General]; it adds \"Read info only\" and the report window with every\nstep of a run.\n";
+}
+
 }  // namespace orv

@@ -27,4 +27,13 @@ bool ApplyStartOptions(bool serviceMode, const TArgs& args) {
   return platformCheckOffGiven;
 }
 
+std::string StartOptionsUsage(std::string_view fileSupport) {
+  return "  cc:-  the image's class need not equal the logger's update class\n"
+         "  cf:-  switch a logger of another model to its bootloader as well\n"
+         "  ci:-  do not check the logger's update id\n"
+         "  f:+   " + std::string(fileSupport) + "\n"
+         "Every mode:\n"
+         "  mf:+  this update clears the measurements (asks before it starts)\n";
+}
+
 }  // namespace orv

@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <string>
+#include <string_view>
 
 #include "uParams.h"
 
@@ -26,5 +28,13 @@ extern std::atomic<bool> gClearMemory;
 // memory map the update reads and the image that fits the hardware. The caller
 // may tell the user so.
 bool ApplyStartOptions(bool serviceMode, const TArgs& args);
+
+// The start options on a program's usage line.
+inline constexpr const char* kStartOptionsSynopsis = "[cc:- cf:- ci:- cp:- mf:+ mf:- f:+]";
+
+// The start options as every program's --help lists them: service mode's
+// cc:-, cf:-, ci:- and f:+ (`fileSupport` says what f:+ enables in the
+// program), then "Every mode:" and mf:+.
+std::string StartOptionsUsage(std::string_view fileSupport);
 
 }  // namespace orv
