@@ -148,7 +148,7 @@ void BM_UpdateAgainstTheEstimate(benchmark::State& state) {
   const double estimated = Seconds(estimate.Total()).count();
   const double measured = Seconds(run->end - run->begins).count();
   double worstRemaining = 0;
-  auto compare = [&](std::chrono::milliseconds estimated, Clock::time_point at) {
+  auto compare = [&](std::chrono::milliseconds estimated, TTimedRun::Clock::time_point at) {
     const double error = Seconds(estimated).count() - Seconds(run->end - at).count();
     if (std::abs(error) > std::abs(worstRemaining)) worstRemaining = error;
   };
