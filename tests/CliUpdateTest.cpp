@@ -16,19 +16,17 @@ namespace {
 
 int gStarts = 0;
 
-TRunHandle AskForARepeat(TNotifyTargetPtr target, std::int32_t cmd, const std::string&) {
+void AskForARepeat(TNotifyTargetPtr target, std::int32_t cmd, const std::string&) {
   ++gStarts;
   target->Post(ncRepeat, cmd);
-  return {};
 }
 
-TRunHandle EchoDiffers(TNotifyTargetPtr target, std::int32_t, const std::string&) {
+void EchoDiffers(TNotifyTargetPtr target, std::int32_t, const std::string&) {
   ++gStarts;
   target->Post(ncFailed, ecEchoMismatch);
-  return {};
 }
 
-TRunHandle NoThreadLeft(TNotifyTargetPtr, std::int32_t, const std::string&) {
+void NoThreadLeft(TNotifyTargetPtr, std::int32_t, const std::string&) {
   throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 

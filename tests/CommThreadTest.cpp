@@ -281,22 +281,19 @@ TPosts RunWorker(const std::string& port, std::int32_t cmd, TProbeWorker::TWork 
   return posted;
 }
 
-// The creator's handle says that the run goes on until the worker's thread
-// has ended, and may be asked after the worker has deleted itself.
-TEST(Worker, RunHandleTellsWhetherTheRunGoesOn) {
-  EXPECT_FALSE(TRunHandle().Running());
+// A worker counts as running until its thread has ended, the worker deleted.
+TEST(Worker, RunsUntilItsThreadHasEnded) {
+  ASSERT_TRUE(WorkersEnded());
   TPortPeer peer;
   peer.Play({});
   auto target = std::make_shared<TRecordingTarget>();
   std::promise<void> finish;
   std::shared_future<void> finished = finish.get_future().share();
-  const TRunHandle run =
-      (new TProbeWorker(target, 0, peer.PortPath(), [finished](TProbeWorker&) { finished.wait(); }))->Start();
-  EXPECT_TRUE(run.Running());
+  (new TProbeWorker(target, 0, peer.PortPath(), [finished](TProbeWorker&) { finished.wait(); }))->Start();
+  EXPECT_TRUE(TCommThread::AnyWorkerRunning());
   finish.set_value();
   EXPECT_EQ(target->WaitForOutcome(), (TPosts{{ncComplete, 0}}));
-  ASSERT_TRUE(WorkersEnded());
-  EXPECT_FALSE(run.Running());
+  EXPECT_TRUE(WorkersEnded());
 }
 
 TEST(Worker, PortThatCannotBeOpenedPostsOnlyErrorTen) {

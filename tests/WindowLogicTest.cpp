@@ -108,12 +108,9 @@ struct TStartedRun {
 };
 std::vector<TStartedRun> gRuns;
 
-TRunHandle RecordRun(TNotifyTargetPtr, std::int32_t cmd, const std::string& sPort) {
-  gRuns.push_back({cmd, sPort});
-  return {};
-}
+void RecordRun(TNotifyTargetPtr, std::int32_t cmd, const std::string& sPort) { gRuns.push_back({cmd, sPort}); }
 
-TRunHandle NoThreadLeft(TNotifyTargetPtr, std::int32_t, const std::string&) {
+void NoThreadLeft(TNotifyTargetPtr, std::int32_t, const std::string&) {
   throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 

@@ -1,12 +1,12 @@
 #include "CliPacing.h"
 
 #include "engine/uOrv7cCommThread.h"
-#include "uitext/uNotifyText.h"
+#include "run/RunLoop.h"
 
 namespace orv {
 
 TCliPacing CliPacing() {
-  return {&CreateCommThread<TOrv7cCommThread>, std::chrono::milliseconds(kRepeatPauseMs), kBenchPollInterval};
+  return {&CreateCommThread<TOrv7cCommThread>, kRepeatPause, kBenchPollInterval};
 }
 
 }  // namespace orv

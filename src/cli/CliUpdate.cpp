@@ -6,12 +6,9 @@
 #include <iomanip>
 #include <sstream>
 #include <optional>
-#include <thread>
 
 #include "catalogue/uFWVersions.h"
 #include "catalogue/uVersion.h"
-#include "engine/NotifyQueue.h"
-#include "engine/uCommThread.h"
 #include "engine/uOptions.h"
 #include "link/OpenFailure.h"
 #include "platform/FileAppend.h"
@@ -20,8 +17,8 @@
 #include "run/LoggerProbe.h"
 #include "run/LoggerState.h"
 #include "run/ReportLog.h"
+#include "run/RunLoop.h"
 #include "run/UpdateEstimate.h"
-#include "run/uRepeatPolicy.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 
@@ -225,60 +222,44 @@ class TCliWindow {
   const std::chrono::steady_clock::time_point FStartedAt = std::chrono::steady_clock::now();
 };
 
-// Starts runs on `port`, repeating as the notifications ask, until one ends
-// for good; returns the exit status.
-int RunUntilDone(const TCliOptions& options, const std::string& port, std::chrono::milliseconds repeatPause,
-                 TCliWindow& window) {
-  auto queue = std::make_shared<TNotifyQueue>();
-  TRepeatPolicy repeats(options.maxRepeats);
-
-  // False, after saying why, when no worker can be started.
-  auto startRun = [&] {
+// What the command line does at each step of the run loop.
+TRunLoopFrontEnd CliFrontEnd(const TCliOptions& options, const std::string& port, TCliWindow& window) {
+  TRunLoopFrontEnd frontEnd;
+  frontEnd.beforeRun = [&options, &port, &window] {
     window.StartingRun();
     window.Report(StartText(port));
     gReadInfoOnly = options.infoOnly;
     gBootloaderOnly = window.ApplicationErased();
-    try {
-      // Every run keeps the cancel request: only Ctrl-C sets it, and one
-      // pressed before a run began still cancels it.
-      StartRun(queue, 0, port, TRunStart::KeepingCancel);
-      return true;
-    } catch (const std::exception& e) {
-      window.Error() << OnOneLine(StartFailureText(e.what())) << '\n';
-      return false;
-    }
   };
-
-  if (!startRun()) return kExitFatal;
-  for (;;) {
-    const auto [code, value] = queue->Take();
-    const TNotifyReaction reaction = DescribeNotification(code, value, port);
+  frontEnd.show = [&window](std::int32_t code, std::int32_t value, const TNotifyReaction& reaction) {
     window.Show(code, value, reaction);
-    switch (reaction.action) {
-      case TNotifyAction::Complete:
-        return kExitCompleted;
-      case TNotifyAction::Failed:
-        return ExitStatusForError(value);
-      default:
-        break;
-    }
-    switch (repeats.After(reaction.action)) {
-      case TRepeatStep::NoRepeatLeft:
-        // The report has just said "Repeat ...".
-        window.Error() << "No repeat left (--max-repeats " << *repeats.MaxRepeats()
-                       << "): the update is not complete.\n";
-        return ErrorOfRepeat(reaction.action);
-      case TRepeatStep::RepeatAfterPause:
-        std::this_thread::sleep_for(repeatPause);
-        [[fallthrough]];
-      case TRepeatStep::RepeatAtOnce:
-        if (!window.SameLoggerStillOn()) return ErrorOfRepeat(reaction.action);
-        if (!startRun()) return kExitFatal;
-        break;
-      case TRepeatStep::None:
-        break;
-    }
+  };
+  frontEnd.beforeRepeat = [&window] { return window.SameLoggerStillOn(); };
+  return frontEnd;
+}
+
+// The exit status of the command's end, after saying why it ended where no
+// report line does.
+int ExitStatusOf(const TRunLoopResult& result, const TCliOptions& options, TCliWindow& window) {
+  switch (result.end) {
+    case TRunEnd::Completed:
+      return kExitCompleted;
+    case TRunEnd::Failed:
+      return ExitStatusForError(result.code);
+    case TRunEnd::NoRepeatLeft:
+      // The report has just said "Repeat ...".
+      window.Error() << "No repeat left (--max-repeats " << *options.maxRepeats
+                     << "): the update is not complete.\n";
+      return result.code;
+    case TRunEnd::Stopped:
+      return result.code;
+    case TRunEnd::StartFailed:
+      window.Error() << OnOneLine(StartFailureText(result.startFailure)) << '\n';
+      return kExitFatal;
+    case TRunEnd::Hang:  // never: the command line gives its runs no deadline
+      break;
   }
+  return kExitFatal;
 }
 
 }  // namespace
@@ -304,7 +285,13 @@ std::string WithPlainLineBreaks(std::string text) {
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
                  std::chrono::milliseconds repeatPause) {
   TCliWindow window(console, options, port);
-  const int status = RunUntilDone(options, port, repeatPause, window);
+  TRunLoopSettings settings;
+  settings.maxRepeats = options.maxRepeats;
+  // Every run keeps the cancel request: only Ctrl-C sets it, and one pressed
+  // before a run began still cancels it.
+  settings.firstStart = TRunStart::KeepingCancel;
+  settings.repeatPause = repeatPause;
+  const int status = ExitStatusOf(RunUntilDone(port, settings, CliFrontEnd(options, port, window)), options, window);
   // After the report's own text: why the system refused the port, and what to do.
   if (status == ecPortNotReady) {
     if (const auto failure = LastOpenFailure(port))

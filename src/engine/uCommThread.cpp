@@ -86,17 +86,14 @@ class TPortGuard {
 TCommThread::TCommThread(TNotifyTargetPtr hWindow, std::int32_t cmd, std::string sPort)
     : FCmd(cmd), FhWindow(std::move(hWindow)), FsPort(std::move(sPort)) {}
 
-TRunHandle TCommThread::Start() {
+void TCommThread::Start() {
   Registry().Add();
   try {
-    auto running = std::make_shared<std::atomic<bool>>(true);
-    std::thread([this, running] {
+    std::thread([this] {
       Execute();
       delete this;
-      *running = false;
       Registry().Remove();
     }).detach();
-    return TRunHandle(std::move(running));
   } catch (...) {
     Registry().Remove();
     delete this;

@@ -2,7 +2,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -14,22 +13,6 @@ namespace orv {
 // The cancel request: set by the user interface, read by the link before every
 // transfer attempt. A worker never writes it.
 extern std::atomic<bool> gCancel;
-
-// What the creator of a run keeps of it: whether the run's thread is still
-// going on. It holds nothing of the worker, which deletes itself when its run
-// ends, so it stays valid for as long as anyone keeps it. A default handle
-// stands for no run.
-class TRunHandle {
- public:
-  TRunHandle() = default;
-  explicit TRunHandle(std::shared_ptr<const std::atomic<bool>> running) : FRunning(std::move(running)) {}
-
-  // True until the worker's thread body has ended, the worker deleted.
-  bool Running() const { return FRunning && FRunning->load(); }
-
- private:
-  std::shared_ptr<const std::atomic<bool>> FRunning;
-};
 
 // The worker of one update run. It owns the serial port for the run, wakes the
 // logger with two blank frames, calls DoCommand, and turns the outcome into
@@ -44,8 +27,8 @@ class TCommThread {
 
   // Runs the thread body on its own thread. Called once, by the creator, after
   // construction has completed; from then on the worker belongs to its thread
-  // and the handle is all that the creator keeps.
-  TRunHandle Start();
+  // and the creator keeps nothing of it.
+  void Start();
 
   // For program exit: sets the cancel request, cuts every pause short and
   // blocks until no worker is left; then pauses last their full time again.
@@ -116,14 +99,14 @@ class TCommThread {
   bool WithRetries(TAttempt attempt);
 };
 
-// Creates a worker and starts it. The result tells whether its run is still
-// going on, nothing more: no pointer to the worker leaves this function.
-using TCommThreadClass = TRunHandle (*)(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort);
+// Creates a worker and starts it. No pointer to the worker leaves this
+// function: what the run does, its notifications tell.
+using TCommThreadClass = void (*)(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort);
 
 template <class TWorker>
-TRunHandle CreateCommThread(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
+void CreateCommThread(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
   auto* worker = new TWorker(std::move(hWindow), cmd, sPort);
-  return worker->Start();
+  worker->Start();
 }
 
 // The worker class through which the user interface creates workers; set at

@@ -15,7 +15,7 @@ enum class TNotifyAction {
   Progress,          // progress bar := value; application title "%d%%"
   Complete,          // progress bar := 100, back to idle, then the texts
   Failed,            // back to idle and a beep, then the texts
-  RepeatAfterPause,  // the texts, then a new run after 1500 ms
+  RepeatAfterPause,  // the texts, then a new run after a pause
   RepeatAtOnce,      // as Failed, then a new run at once
 };
 
@@ -64,9 +64,6 @@ inline constexpr const char* kSaveQuestion = "Do you save your measurements ?\r\
 // is to be cleared ("mf:+"), else the save reminder in normal mode (fileMode
 // 0); nullptr when nothing is to be asked. The File button asks nothing.
 const char* UpdateQuestion(bool clearMemory, int fileMode);
-
-// The window's pause before it repeats a run after a communication failure.
-inline constexpr int kRepeatPauseMs = 1500;
 
 struct TBl3FileHeader;
 

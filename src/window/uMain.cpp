@@ -9,7 +9,7 @@
 #include "config/uParams.h"
 #include "config/uStartOptions.h"
 #include "engine/uOptions.h"
-#include "run/uRepeatPolicy.h"
+#include "run/RunLoop.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 
@@ -19,6 +19,11 @@ namespace {
 // Narrow paths are UTF-8 on every platform we build for (on Windows through
 // the process's code page).
 std::string FolderOf(const std::string& fileName) { return std::filesystem::path(fileName).parent_path().string(); }
+
+// The runs of a command that the user starts: its start forgets an earlier
+// cancel request, and the window repeats without bound, until a run succeeds,
+// fails otherwise or is cancelled.
+TCommandRuns UserCommandRuns() { return TCommandRuns(std::nullopt, TRunStart::ClearingCancel); }
 
 }  // namespace
 
@@ -32,7 +37,8 @@ TfrmMain::TfrmMain(TMainView& view, TNotifyTargetPtr hWindow, TListComPorts list
     : FView(view),
       FhWindow(std::move(hWindow)),
       FListComPorts(std::move(listComPorts)),
-      FIsServiceMode(std::move(isServiceMode)) {}
+      FIsServiceMode(std::move(isServiceMode)),
+      FRuns(UserCommandRuns()) {}
 
 void TfrmMain::FormCreate() {
   SetApplicationTitle(kMainTitle);
@@ -121,9 +127,12 @@ bool TfrmMain::PrepareImage(const std::string& fileName) {
   return true;
 }
 
-void TfrmMain::StartUpdate(std::int32_t cmd) { Restart(cmd, TRunStart::ClearingCancel); }
+void TfrmMain::StartUpdate(std::int32_t cmd) {
+  FRuns = UserCommandRuns();
+  Restart(cmd);
+}
 
-void TfrmMain::Restart(std::int32_t cmd, TRunStart start) {
+void TfrmMain::Restart(std::int32_t cmd) {
   const std::string text = StartText(FView.PortText());
   AddToReport(text);
   SetStatus(text);
@@ -132,9 +141,7 @@ void TfrmMain::Restart(std::int32_t cmd, TRunStart start) {
   FView.SetBusy(true);
   FRunning = true;
   try {
-    // The window needs no more of the run than whether it goes on, which its
-    // notifications tell; the handle is not kept.
-    StartRun(FhWindow, cmd, FPort, start);
+    FRuns.Start(FhWindow, cmd, FPort);
   } catch (const std::exception& e) {
     RefuseStart(e.what());
   }
@@ -166,48 +173,41 @@ void TfrmMain::ShowTexts(const TNotifyReaction& reaction) {
 
 void TfrmMain::WMCommNotify(std::int32_t code, std::int32_t value) {
   const TNotifyReaction reaction = DescribeNotification(code, value, FView.PortText());
-  switch (reaction.action) {
-    case TNotifyAction::Complete:
+  const TRunStep step = FRuns.After(reaction.action);
+  switch (step) {
+    case TRunStep::Completed:
       FView.SetProgress(100);
       UpdateFinished();
       break;
-    case TNotifyAction::Failed:
-    case TNotifyAction::RepeatAtOnce:
+    case TRunStep::Failed:
+    case TRunStep::RepeatAtOnce:
+    case TRunStep::NoRepeatLeft:
       UpdateFinished();
       FView.Beep();
       break;
-    case TNotifyAction::Progress: {
-      // The title names the position the bar shows.
-      const int percent = std::clamp(value, 0, 100);
-      FView.SetProgress(percent);
-      SetApplicationTitle(std::to_string(percent) + "%");
+    case TRunStep::GoOn:
+      if (reaction.action == TNotifyAction::Progress) ShowProgress(value);
       break;
-    }
-    case TNotifyAction::RepeatAfterPause:
-    case TNotifyAction::None:
+    case TRunStep::RepeatAfterPause:
       break;
   }
   ShowTexts(reaction);
-  // The window repeats without bound, until a run succeeds, fails otherwise
-  // or is cancelled.
-  switch (TRepeatPolicy().After(reaction.action)) {
-    case TRepeatStep::RepeatAtOnce:
-      Restart(0, TRunStart::KeepingCancel);
-      break;
-    case TRepeatStep::RepeatAfterPause:
-      RestartAfterPause(value);
-      break;
-    case TRepeatStep::None:
-    case TRepeatStep::NoRepeatLeft:
-      break;
-  }
+  if (step == TRunStep::RepeatAtOnce) Restart(0);
+  if (step == TRunStep::RepeatAfterPause) RestartAfterPause(value);
+}
+
+void TfrmMain::ShowProgress(std::int32_t percent) {
+  // The title names the position the bar shows.
+  const int shown = std::clamp(percent, 0, 100);
+  FView.SetProgress(shown);
+  SetApplicationTitle(std::to_string(shown) + "%");
 }
 
 void TfrmMain::RestartAfterPause(std::int32_t cmd) {
   // A timer instead of a frozen window; the window stays busy meanwhile.
   FRestartCmd = cmd;
   FRestartPending = true;
-  FView.StartRestartTimer(kRepeatPauseMs);
+  FView.StartRestartTimer(static_cast<int>(kRepeatPause.count()));
 }
 
 void TfrmMain::RestartTimerElapsed() {
@@ -221,7 +221,7 @@ void TfrmMain::RestartTimerElapsed() {
   FRestartDue = false;
   // A cancel request from before the pause, or a click on Cancel during it,
   // ends the new run at its first transfer attempt.
-  Restart(FRestartCmd, TRunStart::KeepingCancel);
+  Restart(FRestartCmd);
 }
 
 void TfrmMain::Notify(std::int32_t code, std::int32_t value) {

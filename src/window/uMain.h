@@ -15,7 +15,7 @@
 #include "config/uServiceMode.h"
 #include "engine/uCommNotify.h"
 #include "engine/uCommThread.h"
-#include "run/uRepeatPolicy.h"
+#include "run/RunLoop.h"
 #include "uMainView.h"
 #include "uWindowPlaces.h"
 
@@ -108,6 +108,8 @@ class TfrmMain {
   void FillPorts();
   void SetApplicationTitle(const std::string& title);
   void ShowTexts(const TNotifyReaction& reaction);
+  // The bar and the application title at `percent`.
+  void ShowProgress(std::int32_t percent);
   bool Ask(const std::string& question);
   std::string ChooseFile();
   // Runs `read` on the firmware file; false, after telling the user why, when
@@ -116,8 +118,9 @@ class TfrmMain {
   void RefuseFirmwareFile(const std::string& fileName, const std::string& reason);
   void RefuseStart(const std::string& reason);
   void RestartAfterPause(std::int32_t cmd);
-  // StartUpdate, with what the start does with the cancel request.
-  void Restart(std::int32_t cmd, TRunStart start);
+  // The command's next run: busy state and a new worker with the command
+  // number `cmd`.
+  void Restart(std::int32_t cmd);
 
   TMainView& FView;
   TNotifyTargetPtr FhWindow;
@@ -126,6 +129,7 @@ class TfrmMain {
   TMainLayout FLayout;
 
   std::string FPort;
+  TCommandRuns FRuns;  // of the command the user started last
   bool FRunning = false;  // FCommThread: set from a run's start until its outcome is handled
   std::string FApplicationTitle;
   std::string FFileFolder;  // where the open-file dialog starts

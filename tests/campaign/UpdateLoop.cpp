@@ -1,16 +1,14 @@
 #include "UpdateLoop.h"
 
 #include <atomic>
-#include <optional>
+#include <stdexcept>
 #include <thread>
-#include <utility>
 
 #include "catalogue/uFWVersions.h"
-#include "engine/NotifyQueue.h"
 #include "engine/uCommThread.h"
 #include "engine/uOptions.h"
 #include "engine/uOrv7cCommThread.h"
-#include "run/uRepeatPolicy.h"
+#include "run/RunLoop.h"
 #include "uitext/uNotifyText.h"
 
 namespace orv::campaign {
@@ -45,6 +43,22 @@ class TCampaignWorker : public TOrv7cCommThread {
   int FWakeUpPausesLeft = kWakeUpFrames;
 };
 
+// The campaign's name for how the loop ended. A worker that cannot be
+// started ends the case, as any other exception does.
+TLoopEnd LoopEndOf(const TRunLoopResult& result) {
+  switch (result.end) {
+    case TRunEnd::Completed: return TLoopEnd::Completed;
+    case TRunEnd::Failed: return TLoopEnd::Failed;
+    case TRunEnd::Hang: return TLoopEnd::Hang;
+    case TRunEnd::StartFailed: throw std::runtime_error(result.startFailure);
+    case TRunEnd::NoRepeatLeft:
+    case TRunEnd::Stopped:
+      break;
+  }
+  // No run followed the repeat that was asked for.
+  return TLoopEnd::GaveUp;
+}
+
 }  // namespace
 
 const char* LoopEndName(TLoopEnd end) {
@@ -61,60 +75,34 @@ void UseCampaignWorker() { gCommThreadClass = CreateCommThread<TCampaignWorker>;
 
 TLoopOutcome RunCommand(const std::string& port, const TLoopSettings& settings) {
   const TClock::time_point start = TClock::now();
-  auto notifications = std::make_shared<TNotifyQueue>();
-  TLoopOutcome outcome;
-  TRepeatPolicy repeats(settings.maxRepeats);
   gRetries = 0;
   gSelectedImage = settings.selectedImage;
   gReadInfoOnly = false;
-  TClock::time_point runDeadline;
-  auto startRun = [&] {
-    if (settings.report) settings.report(StartText(port));
-    runDeadline = TClock::now() + settings.runLimit;
-    StartRun(notifications, 0, port, outcome.runs == 0 ? TRunStart::ClearingCancel : TRunStart::KeepingCancel);
-    ++outcome.runs;
-  };
-  // Ends the command; a worker that has posted its outcome is about to end.
-  auto end = [&](TLoopEnd how, int code) {
-    outcome.end = how;
-    outcome.code = code;
-    if (how != TLoopEnd::Hang)
-      while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    outcome.retries = gRetries;
-    outcome.seconds = std::chrono::duration<double>(TClock::now() - start).count();
-    return outcome;
-  };
-
-  startRun();
-  for (;;) {
-    const auto notification = notifications->Take(runDeadline);
-    if (!notification) return end(TLoopEnd::Hang, 0);
-    const auto [code, value] = *notification;
-    const TNotifyReaction reaction = DescribeNotification(code, value, port);
-    if (settings.report && reaction.toReport) settings.report(reaction.text);
-    switch (reaction.action) {
-      case TNotifyAction::Complete:
-        return end(TLoopEnd::Completed, 0);
-      case TNotifyAction::Failed:
-        return end(TLoopEnd::Failed, value);
-      default:
-        break;
-    }
-    switch (repeats.After(reaction.action)) {
-      case TRepeatStep::NoRepeatLeft:
-        return end(TLoopEnd::GaveUp, ErrorOfRepeat(reaction.action));
-      case TRepeatStep::RepeatAtOnce:
-        ++outcome.repeatsAtOnce;
-        startRun();
-        break;
-      case TRepeatStep::RepeatAfterPause:
-        ++outcome.repeatsAfterPause;
-        startRun();
-        break;
-      case TRepeatStep::None:
-        break;
-    }
+  TRunLoopSettings loop;
+  loop.maxRepeats = settings.maxRepeats;
+  loop.firstStart = TRunStart::ClearingCancel;
+  loop.repeatPause = std::chrono::milliseconds(0);  // counted, not waited for
+  loop.runLimit = settings.runLimit;
+  TRunLoopFrontEnd frontEnd;
+  if (settings.report) {
+    frontEnd.beforeRun = [&] { settings.report(StartText(port)); };
+    frontEnd.show = [&](std::int32_t, std::int32_t, const TNotifyReaction& reaction) {
+      if (reaction.toReport) settings.report(reaction.text);
+    };
   }
+  const TRunLoopResult result = RunUntilDone(port, loop, frontEnd);
+  TLoopOutcome outcome;
+  outcome.end = LoopEndOf(result);
+  outcome.code = result.code;
+  outcome.runs = result.runs;
+  outcome.repeatsAfterPause = result.repeatsAfterPause;
+  outcome.repeatsAtOnce = result.repeatsAtOnce;
+  // A worker that has posted its outcome is about to end.
+  if (outcome.end != TLoopEnd::Hang)
+    while (TCommThread::AnyWorkerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  outcome.retries = gRetries;
+  outcome.seconds = std::chrono::duration<double>(TClock::now() - start).count();
+  return outcome;
 }
 
 }  // namespace orv::campaign

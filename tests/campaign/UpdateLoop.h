@@ -1,8 +1,8 @@
 #pragma once
-// One command of the updater as orv7-update runs it: update runs of the real
-// worker on a port, repeated by the reactions of DescribeNotification, with a
-// bound on the repeats. The worker's pauses are counted, not waited for, and
-// so is the pause before a repeat.
+// One command of the updater through the run loop that orv7-update runs
+// (RunUntilDone): update runs of the real worker on a port, repeated as the
+// loop decides, with a bound on the repeats. The worker's pauses are counted,
+// not waited for, and so is the pause before a repeat.
 #include <chrono>
 #include <cstdint>
 #include <functional>

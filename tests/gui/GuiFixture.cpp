@@ -43,11 +43,8 @@ void TScriptedDialogs::ExecModal(QDialog&) { ++modalWindows; }
 
 std::vector<TStartedRun> gStartedRuns;
 
-TRunHandle RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
+void RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
   gStartedRuns.push_back({cmd, sPort, std::move(hWindow)});
-  // A run that goes on for as long as the test's notifications say.
-  static const auto running = std::make_shared<const std::atomic<bool>>(true);
-  return TRunHandle(running);
 }
 
 void GuiTest::SetUp() {

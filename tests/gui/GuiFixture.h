@@ -56,7 +56,7 @@ struct TStartedRun {
 
 // gCommThreadClass for tests that drive the notifications themselves: it
 // records the start and starts nothing.
-TRunHandle RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort);
+void RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort);
 extern std::vector<TStartedRun> gStartedRuns;
 
 class GuiTest : public ::testing::Test {
