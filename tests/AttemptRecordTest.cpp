@@ -10,6 +10,7 @@
 #include "engine/uCommNotify.h"
 #include "platform/UsbPath.h"
 #include "run/AttemptRecord.h"
+#include "run/ReportLog.h"
 
 namespace orv {
 namespace {
@@ -133,6 +134,52 @@ INSTANTIATE_TEST_SUITE_P(
         TTrackerCase{"NothingAnswered", {{ncFailed, 10, TNotifyAction::Failed}}, std::nullopt, std::nullopt,
                      std::nullopt, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The row that a tracker makes: what the runs saw, the image that they write,
+// and how the caller says the attempt ended.
+TEST(AttemptRow, HoldsWhatTheRunsSawAndHowTheAttemptEnded) {
+  TAttemptTracker tracker;
+  tracker.Observe(ncDeviceClass, 26135, kNone);
+  tracker.Observe(ncFirmwareVersion, 308, kNone);
+  tracker.Observe(ncRepeat, 0, kPause);
+  tracker.Observe(ncCheckImage, 1, kNone);
+  tracker.End();
+  const TAttempt row = tracker.Row({.port = "/dev/ttyUSB0",
+                                    .adapter = "USB path 1-2",
+                                    .exitStatus = 0,
+                                    .state = TLoggerState::Updated,
+                                    .outcome = "Update Orv7WD V1.52 succesfully completed."});
+  EXPECT_EQ(row.port, "/dev/ttyUSB0");
+  EXPECT_EQ(row.adapter, "USB path 1-2");
+  EXPECT_EQ(row.classBefore, 26135);
+  EXPECT_EQ(row.versionBefore, 308);
+  EXPECT_EQ(row.image, ImageName(1, ""));
+  EXPECT_EQ(row.imageSha256, ImageSha256(1));
+  EXPECT_EQ(row.exitStatus, 0);
+  EXPECT_EQ(row.state, TLoggerState::Updated);
+  EXPECT_EQ(row.repeats, 1);
+  EXPECT_EQ(row.outcome, "Update Orv7WD V1.52 succesfully completed.");
+  EXPECT_LE(LogDateTime(row.started), LogDateTime(row.ended));
+  EXPECT_EQ(row.duration, tracker.Duration());
+  EXPECT_GE(row.duration.count(), 0);
+}
+
+// A logger left alone: no run, so the attempt ends when it began, with what
+// the logger answered before and the file's image.
+TEST(AttemptRow, OfAnAttemptNeverEndedTakesNoTime) {
+  TAttemptTracker tracker;
+  tracker.Answered({26135, 0x0134});
+  tracker.Observe(ncDeviceClass, 51202, kNone);  // the first answer stays
+  const TAttempt row = tracker.Row({.port = "COM3", .firmwareFile = "fw.txt", .outcome = "Left alone"});
+  EXPECT_EQ(LogDateTime(row.started), LogDateTime(row.ended));
+  EXPECT_EQ(row.duration.count(), 0);
+  EXPECT_EQ(row.classBefore, 26135);
+  EXPECT_EQ(row.versionBefore, 0x0134);
+  EXPECT_EQ(row.image, "fw.txt");
+  EXPECT_EQ(row.exitStatus, std::nullopt);
+  EXPECT_EQ(row.state, TLoggerState::NotChanged);
+  EXPECT_EQ(row.repeats, 0);
+}
 
 TEST(UsbPath, IsTheDeviceNearestToThePort) {
   EXPECT_EQ(UsbPathIn("/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0"), "1-2");

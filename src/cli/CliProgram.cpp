@@ -19,8 +19,8 @@
 #include "link/OpenFailure.h"
 #include "platform/Console.h"
 #include "platform/FileAppend.h"
-#include "run/JsonLine.h"
 #include "run/ReportLog.h"
+#include "run/RunEvent.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 
@@ -66,7 +66,8 @@ void WatchControlInput() {
 int Refuse(const TCliOptions& options, const std::string& message) {
   const std::string shown = PrintableText(message);
   std::cerr << kProgram << ": " << shown << '\n';
-  if (options.json) std::cout << JsonOutcomeLine(kExitUsage, TLoggerState::NotChanged, shown) << std::endl;
+  if (options.json)
+    std::cout << RunEventLine({TRunOutcomeEvent{kExitUsage, TLoggerState::NotChanged, shown}}) << std::endl;
   return kExitUsage;
 }
 

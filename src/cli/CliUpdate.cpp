@@ -4,8 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
-#include <sstream>
 #include <optional>
+#include <sstream>
+#include <utility>
 
 #include "catalogue/uFWVersions.h"
 #include "catalogue/uVersion.h"
@@ -13,18 +14,16 @@
 #include "link/OpenFailure.h"
 #include "platform/FileAppend.h"
 #include "run/AttemptRecord.h"
-#include "run/JsonLine.h"
 #include "run/LoggerProbe.h"
 #include "run/LoggerState.h"
 #include "run/ReportLog.h"
 #include "run/RunLoop.h"
+#include "run/RunEvent.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 
 namespace orv {
-
-namespace key = json_key;
 
 namespace {
 
@@ -49,7 +48,7 @@ class TCliWindow {
   void Report(const std::string& text) {
     ClearBar();
     if (FJson) {
-      FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kText, text}}) << '\n';
+      WriteEvent(TReportLineEvent{text});
     } else {
       FConsole.out << ReportLineNow(text) << '\n';
     }
@@ -66,11 +65,11 @@ class TCliWindow {
     ClearBar();
     if (code == ncUpdateBegins) FEstimate.emplace(gSelectedImage);
     if (FJson) {
-      nlohmann::json event{{key::kTime, TimeStampNow()}, {key::kCode, code}, {key::kValue, value}, {key::kText, reaction.text}};
-      if (code == ncUpdateBegins) event[key::kEstimateMs] = FEstimate->Total().count();
-      if (code == ncProgress && FEstimate) event[key::kRemainingMs] = FEstimate->RemainingAt(value).count();
-      if (code == ncImageWritten && FEstimate) event[key::kRemainingMs] = FEstimate->AfterImage().count();
-      FConsole.out << JsonLine(event) << '\n';
+      TNotifyEvent event{code, value, reaction.text};
+      if (code == ncUpdateBegins) event.estimate = FEstimate->Total();
+      if (code == ncProgress && FEstimate) event.remaining = FEstimate->RemainingAt(value);
+      if (code == ncImageWritten && FEstimate) event.remaining = FEstimate->AfterImage();
+      WriteEvent(event);
     } else if (reaction.toReport) {
       FConsole.out << ReportLineNow(reaction.text) << '\n';
     }
@@ -123,7 +122,7 @@ class TCliWindow {
     Error() << "Another logger answers on " << PrintableText(FPort) << ", it runs " << runs
             << ": the one that was being updated was taken off. Its update ends here; run the update again for "
                "the new one.\n";
-    if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kAnotherLogger, runs}}) << std::endl;
+    if (FJson) WriteEvent(TAnotherLoggerEvent{runs});
     return false;
   }
 
@@ -137,10 +136,13 @@ class TCliWindow {
     if (!FOptions.recordFile.empty()) Record(status, state);
     if (FLogLinesLost > 0)
       FConsole.err << "orv7-update: " << LostLogLinesText(FLogLinesLost, FLogFile, FLogFailure) << std::endl;
-    if (FJson) FConsole.out << JsonOutcomeLine(status, state, FOutcome, FLogLinesLost) << std::endl;
+    if (FJson) WriteEvent(TRunOutcomeEvent{status, state, FOutcome, FLogLinesLost});
   }
 
  private:
+  // One event of the JSON output, on a line of its own.
+  void WriteEvent(TRunEventKind what) { FConsole.out << RunEventLine({std::move(what)}) << std::endl; }
+
   // A line that the log does not take is said at once (the first time) and
   // counted; the run goes on.
   void Log(const std::string& text) {
@@ -152,25 +154,23 @@ class TCliWindow {
     ClearBar();
     FConsole.err << "orv7-update: cannot write to the log \"" << PrintableText(FLogFile) << "\": " << failure
                  << "; the update goes on." << std::endl;
-    if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kLogError, failure}}) << std::endl;
+    if (FJson) WriteEvent(TLogErrorEvent{failure});
   }
 
   // The attempt's row in the record; a row that the record does not take is
   // said, and the run's result stands.
   void Record(int status, TLoggerState state) {
-    TAttempt attempt = AttemptOf(FAttempt, FOptions.firmwareFile, FPort);
-    attempt.adapter = FAdapter;
-    attempt.started = FStarted;
-    attempt.ended = LocalTimeNow();
-    attempt.duration =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStartedAt);
-    attempt.exitStatus = status;
-    attempt.state = state;
-    attempt.outcome = FOutcome;
-    const std::string failure = AppendToRecord(FOptions.recordFile, attempt);
+    FAttempt.End();
+    const std::string failure = AppendToRecord(
+        FOptions.recordFile, FAttempt.Row({.port = FPort,
+                                           .adapter = FAdapter,
+                                           .firmwareFile = FOptions.firmwareFile,
+                                           .exitStatus = status,
+                                           .state = state,
+                                           .outcome = FOutcome}));
     if (failure.empty()) return;
     FConsole.err << "orv7-update: " << LostRecordRowText(FOptions.recordFile, failure) << std::endl;
-    if (FJson) FConsole.out << JsonLine({{key::kTime, TimeStampNow()}, {key::kRecordError, failure}}) << std::endl;
+    if (FJson) WriteEvent(TRecordErrorEvent{failure});
   }
 
   // The bar, its percent and the time left, within the terminal's width: the
@@ -215,11 +215,9 @@ class TCliWindow {
   std::optional<TLoggerAnswer> FLastRunsAnswer;
   std::optional<TUpdateEstimate> FEstimate;  // from the programming start on
   std::string FOutcome;                      // the last report text
-  // For the record.
+  // For the record: the attempt begins with the window.
   TAttemptTracker FAttempt;
   std::string FAdapter;
-  const std::tm FStarted = LocalTimeNow();
-  const std::chrono::steady_clock::time_point FStartedAt = std::chrono::steady_clock::now();
 };
 
 // What the command line does at each step of the run loop.
@@ -263,19 +261,6 @@ int ExitStatusOf(const TRunLoopResult& result, const TCliOptions& options, TCliW
 }
 
 }  // namespace
-
-nlohmann::json JsonOutcome(int status, TLoggerState state, const std::string& outcome, int logLinesLost) {
-  nlohmann::json end{{key::kTime, TimeStampNow()},
-                     {key::kExitStatus, status},
-                     {key::kLoggerState, LoggerStateName(state)},
-                     {key::kOutcome, outcome}};
-  if (logLinesLost > 0) end[key::kLogLinesLost] = logLinesLost;
-  return end;
-}
-
-std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome, int logLinesLost) {
-  return JsonLine(JsonOutcome(status, state, outcome, logLinesLost));
-}
 
 std::string WithPlainLineBreaks(std::string text) {
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);

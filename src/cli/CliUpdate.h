@@ -6,13 +6,10 @@
 #include <ostream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "CliOptions.h"
 #include "platform/Console.h"
 #include "run/ExitStatus.h"
 #include "run/Interrupts.h"
-#include "run/LoggerState.h"
 
 namespace orv {
 
@@ -35,14 +32,6 @@ struct TCliConsole {
 // before a repeat after a communication failure; returns the exit status.
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
                  std::chrono::milliseconds repeatPause);
-
-// The last JSON object of the command line: when, the exit status, the
-// logger's state and the text that ended the run (or why no run began), and
-// how many lines the report log lost when it lost any.
-nlohmann::json JsonOutcome(int status, TLoggerState state, const std::string& outcome, int logLinesLost = 0);
-
-// That object on one line.
-std::string JsonOutcomeLine(int status, TLoggerState state, const std::string& outcome, int logLinesLost = 0);
 
 // Message texts break lines with CR LF; a terminal wants LF alone.
 std::string WithPlainLineBreaks(std::string text);

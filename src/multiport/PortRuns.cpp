@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
+#include <utility>
+#include <variant>
 
 #include "engine/uCommNotify.h"
 #include "platform/FileAppend.h"
-#include "run/JsonLine.h"
 #include "run/ReportLog.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/uNotifyText.h"
@@ -14,23 +15,46 @@
 
 namespace orv {
 
-namespace key = json_key;
 using std::chrono::milliseconds;
 
 namespace {
 
-std::string Text(const nlohmann::json& event, const char* key) {
-  const auto it = event.find(key);
-  return it != event.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+// The text of the report line that an event of a port process makes, where it makes one.
+using TReportText = std::optional<std::string>;
 
-std::optional<std::int64_t> Number(const nlohmann::json& event, const char* key) {
-  const auto it = event.find(key);
-  if (it == event.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<std::int64_t>();
+template <class... TVisit>
+struct TOverloaded : TVisit... {
+  using TVisit::operator()...;
+};
+
+// What the runner follows of a notification of the run: the logger's state
+// and the attempt's row for a process that ends without its final event, the
+// percent, the time left and the last step.
+TReportText FollowNotification(TPortRun& run, const TNotifyEvent& notification) {
+  const std::int32_t code = notification.code;
+  const std::int32_t value = notification.value;
+  run.tracker.Observe(code, value);
+  const TNotifyReaction reaction = DescribeNotification(code, value, run.port);
+  run.attempt.Observe(code, value, reaction.action);
+  if (code == ncProgress) run.percent = value;
+  if (code == ncImageWritten) run.percent = 99;
+  if (notification.remaining) {
+    run.remaining = notification.remaining;
+    run.remainingSince = TRunClock::now();
+  }
+  if (!reaction.toReport) return std::nullopt;
+  // The progress line shows the percentage already.
+  if (code != ncProgress) run.step = notification.text;
+  return notification.text;
 }
 
 }  // namespace
+
+std::string TaggedLine(std::string_view tag, std::string_view text) {
+  std::string line = "[";
+  line.append(tag).append("] ").append(text);
+  return line;
+}
 
 TPortRun::TPortRun(std::string portName) : port(std::move(portName)), shownPort(PrintableText(port)) {}
 
@@ -39,12 +63,13 @@ int TPortRun::Status() const {
   return processStatus != 0 ? processStatus : kExitFatal;
 }
 
+TLoggerState TPortRun::State() const { return loggerState.value_or(tracker.State()); }
+
 TPortRunner::TPortRunner(const TCliOptions& options, TCliConsole& console, bool drawLines)
     : FOptions(options), FConsole(console), FDrawLines(drawLines) {}
 
 void TPortRunner::Start(TPortRun& run) {
-  run.started = TRunClock::now();
-  run.startedAt = LocalTimeNow();
+  run.attempt = TAttemptTracker();  // it begins with its process
   try {
     auto process = std::make_unique<TChildProcess>(TThisProgram{}, PortProcessArguments(FOptions, run.port));
     std::lock_guard lock(FMutex);
@@ -68,13 +93,11 @@ void TPortRunner::EndWithoutProcess(TPortRun& run, const std::string& why) {
   run.errorLines.push_back(run.outcome);
   run.processStatus = kExitFatal;
   run.done = true;
-  run.ended = TRunClock::now();
-  if (FOptions.json) {
-    nlohmann::json end = JsonOutcome(run.Status(), run.tracker.State(), run.outcome);
-    end[key::kPort] = run.port;
-    FOutputLines.push_back(JsonLine(end));
-  }
-  if (!FDrawLines) FErrorLines.push_back("[" + run.shownPort + "] " + run.outcome);
+  run.attempt.End();
+  if (FOptions.json)
+    FOutputLines.push_back(
+        RunEventLine({.what = TRunOutcomeEvent{run.Status(), run.State(), run.outcome}, .port = run.port}));
+  if (!FDrawLines) FErrorLines.push_back(TaggedLine(run.shownPort, run.outcome));
   FChanged.notify_all();
 }
 
@@ -96,16 +119,16 @@ void TPortRunner::WaitForChange(std::unique_lock<std::mutex>& lock, milliseconds
 void TPortRunner::ReadOutput(TPortRun& run) {
   std::string line;
   while (run.process->ReadOutputLine(line)) {
-    const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+    std::optional<TRunEvent> event = DecodeRunEvent(line);
     std::lock_guard lock(FMutex);
-    if (event.is_object()) OnEvent(run, event);
+    if (event) OnEvent(run, std::move(*event));
     FChanged.notify_all();
   }
   const int status = run.process->Wait();
   std::lock_guard lock(FMutex);
   run.processStatus = status;
   run.done = true;
-  run.ended = TRunClock::now();
+  run.attempt.End();
   FChanged.notify_all();
 }
 
@@ -116,50 +139,49 @@ void TPortRunner::ReadErrors(TPortRun& run) {
     // Besides our own texts, a crashing process may leave any bytes there.
     run.errorLines.push_back(PrintableText(line));
     // Without lines drawn in place, what the process says goes on at once.
-    if (!FDrawLines) FErrorLines.push_back("[" + run.shownPort + "] " + run.errorLines.back());
+    if (!FDrawLines) FErrorLines.push_back(TaggedLine(run.shownPort, run.errorLines.back()));
     FChanged.notify_all();
   }
 }
 
-// Called with the lock held.
-void TPortRunner::OnEvent(TPortRun& run, nlohmann::json event) {
-  const std::string text = Text(event, key::kText);
-  const auto code = Number(event, key::kCode);
-  const auto value = Number(event, key::kValue).value_or(0);
-  bool reportLine = !code && !Number(event, key::kExitStatus) && !text.empty();
-  if (code) {
-    const auto codeValue = static_cast<std::int32_t>(*code);
-    const auto notifyValue = static_cast<std::int32_t>(value);
-    run.tracker.Observe(codeValue, notifyValue);
-    const TNotifyReaction reaction = DescribeNotification(codeValue, notifyValue, run.port);
-    run.attempt.Observe(codeValue, notifyValue, reaction.action);
-    reportLine = reaction.toReport;
-    if (codeValue == ncProgress) run.percent = notifyValue;
-    if (codeValue == ncImageWritten) run.percent = 99;
-    if (const auto left = Number(event, key::kRemainingMs)) {
-      run.remaining = milliseconds(*left);
-      run.remainingSince = TRunClock::now();
-    }
-  }
-  if (const auto status = Number(event, key::kExitStatus)) {
-    run.exitStatus = static_cast<int>(*status);
-    run.outcome = Text(event, key::kOutcome);
-    run.logLinesLost = static_cast<int>(Number(event, key::kLogLinesLost).value_or(0));
-  }
-  // Without lines drawn in place the process's own message went on already.
-  if (const std::string logError = Text(event, key::kLogError); !logError.empty()) {
-    run.logError = logError;
-    if (FDrawLines) FNotices.push_back("[" + run.shownPort + "] cannot write to the log: " + logError);
-  }
-  if (const std::string recordError = Text(event, key::kRecordError); !recordError.empty() && FDrawLines)
-    FNotices.push_back("[" + run.shownPort + "] cannot write to the record: " + recordError);
-  // The progress line shows the percentage already.
-  if (reportLine && code != ncProgress) run.step = text;
+// Called with the lock held. A line that is no event, or a garbled one, never
+// gets here.
+void TPortRunner::OnEvent(TPortRun& run, TRunEvent event) {
+  const TReportText reportText = std::visit(
+      TOverloaded{
+          [&](const TReportLineEvent& line) -> TReportText {
+            run.step = line.text;
+            return line.text;
+          },
+          [&](const TNotifyEvent& notification) { return FollowNotification(run, notification); },
+          [&](const TRunOutcomeEvent& outcome) -> TReportText {
+            run.exitStatus = outcome.exitStatus;
+            run.loggerState = outcome.state;
+            run.outcome = outcome.outcome;
+            run.logLinesLost = outcome.logLinesLost;
+            return std::nullopt;
+          },
+          // Without lines drawn in place the process's own message went on already.
+          [&](const TLogErrorEvent& error) -> TReportText {
+            run.logError = error.failure;
+            if (FDrawLines) FNotices.push_back(TaggedLine(run.shownPort, "cannot write to the log: " + error.failure));
+            return std::nullopt;
+          },
+          [&](const TRecordErrorEvent& error) -> TReportText {
+            if (FDrawLines)
+              FNotices.push_back(TaggedLine(run.shownPort, "cannot write to the record: " + error.failure));
+            return std::nullopt;
+          },
+          // Another logger in its place the process says on its standard
+          // error; the other kinds are the runner's and the bench's own.
+          [](const auto&) -> TReportText { return std::nullopt; },
+      },
+      event.what);
   if (FOptions.json) {
-    event[key::kPort] = run.port;
-    FOutputLines.push_back(JsonLine(event));
-  } else if (reportLine && !FDrawLines) {
-    FOutputLines.push_back("[" + run.shownPort + "] " + Text(event, key::kTime) + " -> " + text);
+    event.port = run.port;
+    FOutputLines.push_back(RunEventLine(event));
+  } else if (reportText && !FDrawLines) {
+    FOutputLines.push_back(TaggedLine(run.shownPort, event.time + " -> " + *reportText));
   }
 }
 
@@ -230,7 +252,7 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
   // What a process said before it ended without its final event; without
   // lines drawn in place it was shown as it came.
   if (!run.exitStatus && FDrawLines)
-    for (const std::string& line : run.errorLines) lines.push_back("[" + run.shownPort + "] " + line);
+    for (const std::string& line : run.errorLines) lines.push_back(TaggedLine(run.shownPort, line));
   if (!run.exitStatus && !FOptions.logFile.empty()) {
     const auto log = [&](const std::string& text) {
       const std::string failure = AppendToFile(FOptions.logFile, ReportLogLine(run.port, text));
@@ -240,22 +262,20 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
     };
     // Why a process did not start; a crashed one has said nothing of it.
     if (!run.outcome.empty()) log(run.outcome);
-    log(RunResultText(run.Status(), run.tracker.State()));
+    log(RunResultText(run.Status(), run.State()));
   }
   if (!run.exitStatus && !FOptions.recordFile.empty()) {
-    TAttempt attempt = AttemptOf(run.attempt, FOptions.firmwareFile, run.port);
-    attempt.adapter = AdapterText(run.port);
-    attempt.started = run.startedAt;
-    attempt.ended = LocalTimeNow();
-    attempt.duration = std::chrono::duration_cast<milliseconds>(run.ended - run.started);
-    attempt.exitStatus = run.Status();
-    attempt.state = run.tracker.State();
-    attempt.outcome = run.outcome.empty() ? kEndedWithoutResult : run.outcome;
+    const TAttempt attempt = run.attempt.Row({.port = run.port,
+                                              .adapter = AdapterText(run.port),
+                                              .firmwareFile = FOptions.firmwareFile,
+                                              .exitStatus = run.Status(),
+                                              .state = run.State(),
+                                              .outcome = run.outcome.empty() ? kEndedWithoutResult : run.outcome});
     if (const std::string failure = AppendToRecord(FOptions.recordFile, attempt); !failure.empty())
-      lines.push_back("[" + run.shownPort + "] " + LostRecordRowText(FOptions.recordFile, failure));
+      lines.push_back(TaggedLine(run.shownPort, LostRecordRowText(FOptions.recordFile, failure)));
   }
   if (run.logLinesLost > 0)
-    lines.push_back("[" + run.shownPort + "] " + LostLogLinesText(run.logLinesLost, FOptions.logFile, run.logError));
+    lines.push_back(TaggedLine(run.shownPort, LostLogLinesText(run.logLinesLost, FOptions.logFile, run.logError)));
   return lines;
 }
 

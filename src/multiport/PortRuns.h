@@ -6,16 +6,14 @@
 // it for each event.
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "ScreenLines.h"
 #include "cli/CliOptions.h"
@@ -23,6 +21,7 @@
 #include "platform/ChildProcess.h"
 #include "run/AttemptRecord.h"
 #include "run/LoggerState.h"
+#include "run/RunEvent.h"
 
 namespace orv {
 
@@ -39,19 +38,17 @@ struct TPortRun {
   std::thread outputReader;
   std::thread errorReader;
 
-  TRunClock::time_point started;
-  TRunClock::time_point ended;
-  std::tm startedAt{};               // local time, for the record
   bool done = false;                 // its output ended and it was waited for
   int processStatus = 0;
   std::optional<int> exitStatus;     // from its final event
+  std::optional<TLoggerState> loggerState;  // from its final event
   std::string outcome;               // the text that ended its run, or why its process did not start
   std::string step;                  // its last report text
   int percent = -1;
   std::optional<std::chrono::milliseconds> remaining;  // at `remainingSince`
   TRunClock::time_point remainingSince;
-  TLoggerStateTracker tracker;
-  TAttemptTracker attempt;
+  TLoggerStateTracker tracker;  // for a process that ends without its final event
+  TAttemptTracker attempt;      // from its process's start to its end
   std::vector<std::string> errorLines;
   std::string logError;    // why its report log lost lines
   int logLinesLost = 0;
@@ -60,6 +57,9 @@ struct TPortRun {
   // The exit status: the run's own; a process that ended without saying
   // (a crash) gives its process status, or 1.
   int Status() const;
+  // The logger's state: as the run's final event says it; after a process
+  // that ended without saying, as its notifications tell.
+  TLoggerState State() const;
 };
 
 class TPortRunner {
@@ -113,7 +113,7 @@ class TPortRunner {
  private:
   void ReadOutput(TPortRun& run);
   void ReadErrors(TPortRun& run);
-  void OnEvent(TPortRun& run, nlohmann::json event);
+  void OnEvent(TPortRun& run, TRunEvent event);
   void EndWithoutProcess(TPortRun& run, const std::string& why);
   void WriteAboveTheLines(std::size_t columns);
   void Draw(const std::vector<std::string>& screen, std::size_t columns);
@@ -131,6 +131,10 @@ class TPortRunner {
   std::size_t FLinesDrawn = 0;    // on screen, one row each
   std::size_t FDrawnColumns = 0;  // the terminal's width when they were drawn
 };
+
+// One of the lines that the runs of several ports write to one console:
+// whose it is in brackets (a port as shown, or "bench"), then the text.
+std::string TaggedLine(std::string_view tag, std::string_view text);
 
 // The repeats of a bench slot's runs when --max-repeats is not given.
 inline constexpr int kBenchMaxRepeats = 3;

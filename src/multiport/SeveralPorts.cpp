@@ -7,13 +7,12 @@
 #include <sstream>
 
 #include "PortRuns.h"
-#include "run/JsonLine.h"
+#include "run/RunEvent.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/uNotifyText.h"
 
 namespace orv {
 
-namespace key = json_key;
 namespace {
 
 using std::chrono::milliseconds;
@@ -60,7 +59,7 @@ class TSeveralPorts {
       const int status = run->Status();
       lines.push_back({run->shownPort,
                        {{status == kExitCompleted ? std::string("done") : "exit " + std::to_string(status)},
-                        {std::string("  ") + LoggerStateSummary(run->tracker.State()), TGiveWay::State}}});
+                        {std::string("  ") + LoggerStateSummary(run->State()), TGiveWay::State}}});
     }
     return lines;
   }
@@ -83,20 +82,19 @@ class TSeveralPorts {
       for (const std::string& line : FRunner.Finish(*run)) FConsole.err << line << '\n';
 
     if (FRunner.Options().json) {
-      nlohmann::json end{{key::kTime, TimeStampNow()}, {key::kExitStatus, status}, {key::kUpdated, updated},
-                         {key::kPorts, FRuns.size()}};
-      if (firstFailed) end[key::kFirstFailedPort] = firstFailed->port;
-      FConsole.out << JsonLine(end) << std::endl;
+      TPortsOutcomeEvent end{status, updated, static_cast<int>(FRuns.size())};
+      if (firstFailed) end.firstFailedPort = firstFailed->port;
+      FConsole.out << RunEventLine({end}) << std::endl;
       return status;
     }
     std::ostringstream table;
     table << std::left << std::setw(static_cast<int>(portWidth)) << "Port" << "  Status  " << std::setw(38)
           << "Logger state" << "  " << std::setw(14) << "Time" << "  Outcome\n";
     for (const auto& run : FRuns) {
-      const auto took = std::chrono::duration_cast<milliseconds>(run->ended - run->started);
       table << std::setw(static_cast<int>(portWidth)) << run->shownPort << "  " << std::setw(6) << run->Status() << "  "
-            << std::setw(38) << LoggerStateSummary(run->tracker.State()) << "  " << std::setw(14)
-            << FormatDuration(took) << "  " << (run->outcome.empty() ? kEndedWithoutResult : run->outcome) << '\n';
+            << std::setw(38) << LoggerStateSummary(run->State()) << "  " << std::setw(14)
+            << FormatDuration(run->attempt.Duration()) << "  "
+            << (run->outcome.empty() ? kEndedWithoutResult : run->outcome) << '\n';
     }
     if (!firstFailed) {
       table << "All " << FRuns.size() << " loggers updated.\n";

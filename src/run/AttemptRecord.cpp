@@ -26,6 +26,38 @@ void TAttemptTracker::Observe(std::int32_t code, std::int32_t value, TNotifyActi
   if (FRepeatAskedLast) ++FRepeatsAsked;
 }
 
+void TAttemptTracker::Answered(TLoggerAnswer answer) {
+  if (!FClassBefore) FClassBefore = answer.deviceClass;
+  if (!FVersionBefore) FVersionBefore = answer.version;
+}
+
+void TAttemptTracker::End() { FEnded = Now(); }
+
+std::chrono::milliseconds TAttemptTracker::Duration() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Ended().steady - FStarted.steady);
+}
+
+TAttempt TAttemptTracker::Row(const TAttemptEnd& end) const {
+  TAttempt attempt;
+  attempt.started = FStarted.local;
+  attempt.ended = Ended().local;
+  attempt.duration = Duration();
+  attempt.port = end.port;
+  attempt.adapter = end.adapter;
+  attempt.classBefore = FClassBefore;
+  attempt.versionBefore = FVersionBefore;
+  const std::int32_t image = FImage.value_or(ImageToWrite(end.firmwareFile));
+  attempt.image = ImageName(image, end.firmwareFile);
+  attempt.imageSha256 = ImageSha256(image);
+  attempt.exitStatus = end.exitStatus;
+  attempt.state = end.state;
+  attempt.repeats = Repeats();
+  attempt.outcome = end.outcome;
+  return attempt;
+}
+
+TAttemptTracker::TMoment TAttemptTracker::Now() { return {LocalTimeNow(), std::chrono::steady_clock::now()}; }
+
 std::int32_t ImageToWrite(const std::string& firmwareFile) { return firmwareFile.empty() ? 1 : 0; }
 
 std::string ImageName(std::int32_t source, const std::string& filePath) {
@@ -64,18 +96,6 @@ std::string AdapterText(const std::string& port) {
     return "USB path " + usbPath + (adapter.description.empty() ? "" : ", " + adapter.description);
   }
   return {};
-}
-
-TAttempt AttemptOf(const TAttemptTracker& tracker, const std::string& firmwareFile, const std::string& port) {
-  TAttempt attempt;
-  attempt.port = port;
-  attempt.classBefore = tracker.ClassBefore();
-  attempt.versionBefore = tracker.VersionBefore();
-  const std::int32_t image = tracker.Image().value_or(ImageToWrite(firmwareFile));
-  attempt.image = ImageName(image, firmwareFile);
-  attempt.imageSha256 = ImageSha256(image);
-  attempt.repeats = tracker.Repeats();
-  return attempt;
 }
 
 std::string CsvCell(std::string_view text) {

@@ -26,28 +26,6 @@ inline constexpr const char* kRecordHeader =
 // The outcome of a port process that ended without its final event.
 inline constexpr const char* kEndedWithoutResult = "ended without a result";
 
-// What the notifications of an attempt's runs tell the record: the class and
-// version that the logger answered with first, the image compared last, and
-// how many runs were repeats.
-class TAttemptTracker {
- public:
-  // `action` is what the front end does on the notification.
-  void Observe(std::int32_t code, std::int32_t value, TNotifyAction action);
-
-  std::optional<std::uint16_t> ClassBefore() const { return FClassBefore; }
-  std::optional<std::uint16_t> VersionBefore() const { return FVersionBefore; }
-  std::optional<std::int32_t> Image() const { return FImage; }
-  // The repeats that were started: a repeat asked for last, when none was left, is none.
-  int Repeats() const { return FRepeatsAsked - (FRepeatAskedLast ? 1 : 0); }
-
- private:
-  std::optional<std::uint16_t> FClassBefore;
-  std::optional<std::uint16_t> FVersionBefore;
-  std::optional<std::int32_t> FImage;
-  int FRepeatsAsked = 0;
-  bool FRepeatAskedLast = false;
-};
-
 // One row of the record.
 struct TAttempt {
   std::tm started{};  // local time
@@ -63,6 +41,61 @@ struct TAttempt {
   TLoggerState state = TLoggerState::NotChanged;
   int repeats = 0;
   std::string outcome;
+};
+
+// What the caller of an attempt knows of it for its row: where it ran, with
+// which firmware file (--file; empty: the built-in image) and how it ended.
+struct TAttemptEnd {
+  std::string port{};
+  std::string adapter{};  // as AdapterText gives it
+  std::string firmwareFile{};
+  std::optional<int> exitStatus{};  // none: no run, the logger was left alone
+  TLoggerState state = TLoggerState::NotChanged;
+  std::string outcome{};
+};
+
+// One attempt as the record sees it, from when the tracker is made: when it
+// began and ended, and what the notifications of its runs tell: the class and
+// version that the logger answered with first, the image compared last, and
+// how many runs were repeats. It makes the attempt's row.
+class TAttemptTracker {
+ public:
+  // `action` is what the front end does on the notification.
+  void Observe(std::int32_t code, std::int32_t value, TNotifyAction action);
+  // The logger answered `answer` to the identify frame before any run.
+  void Answered(TLoggerAnswer answer);
+  // The attempt ends now. One that is never ended (a logger left alone: no
+  // run) ends when it began.
+  void End();
+
+  std::optional<std::uint16_t> ClassBefore() const { return FClassBefore; }
+  std::optional<std::uint16_t> VersionBefore() const { return FVersionBefore; }
+  std::optional<std::int32_t> Image() const { return FImage; }
+  // The repeats that were started: a repeat asked for last, when none was left, is none.
+  int Repeats() const { return FRepeatsAsked - (FRepeatAskedLast ? 1 : 0); }
+  // From its beginning to its end.
+  std::chrono::milliseconds Duration() const;
+
+  // The attempt's row: its times, what the runs saw, the image that runs
+  // with `end.firmwareFile` write (the one compared last, when the runs got
+  // that far), and how it ended.
+  TAttempt Row(const TAttemptEnd& end) const;
+
+ private:
+  struct TMoment {
+    std::tm local{};
+    std::chrono::steady_clock::time_point steady;
+  };
+  static TMoment Now();
+  const TMoment& Ended() const { return FEnded ? *FEnded : FStarted; }
+
+  TMoment FStarted = Now();
+  std::optional<TMoment> FEnded;
+  std::optional<std::uint16_t> FClassBefore;
+  std::optional<std::uint16_t> FVersionBefore;
+  std::optional<std::int32_t> FImage;
+  int FRepeatsAsked = 0;
+  bool FRepeatAskedLast = false;
 };
 
 // The image source that a run writes to a logger that it fits: the firmware
@@ -85,12 +118,6 @@ std::string ImageSha256(std::int32_t source);
 // model and serial number, where known; empty when the system lists no such
 // adapter.
 std::string AdapterText(const std::string& port);
-
-// An attempt on `port` with what `tracker` saw and the image that runs with
-// `firmwareFile` write (the one compared last, when the runs got that far);
-// the adapter, the times, the status, the state and the outcome are the
-// caller's to fill in.
-TAttempt AttemptOf(const TAttemptTracker& tracker, const std::string& firmwareFile, const std::string& port);
 
 // A firmware version word as the record writes it: "1.52".
 std::string VersionText(std::uint16_t word);

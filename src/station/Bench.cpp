@@ -15,14 +15,13 @@
 #include "link/SerialPort.h"
 #include "multiport/PortRuns.h"
 #include "run/AttemptRecord.h"
-#include "run/JsonLine.h"
+#include "run/RunEvent.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 
 namespace orv {
 
-namespace key = json_key;
 using std::chrono::milliseconds;
 
 namespace {
@@ -166,7 +165,7 @@ class TBench {
   bool AnotherLogger(const TSlot& slot, const TProbeAnswer& answer) const {
     if (!LoggerStillOn(slot.state) || answer.kind != TProbeAnswer::TKind::Answered || !slot.found) return false;
     // A logger left alone keeps what it runs.
-    const TLoggerState state = slot.state == TSlotState::Skipped ? TLoggerState::NotChanged : slot.run->tracker.State();
+    const TLoggerState state = slot.state == TSlotState::Skipped ? TLoggerState::NotChanged : slot.run->State();
     return !MayBeTheSameLogger(state, slot.found->logger, ImageAnswer(ImageToWrite(FOptions.firmwareFile)), answer.logger);
   }
 
@@ -192,8 +191,8 @@ class TBench {
       if (!FFirstFailed) FFirstFailed = {slot.shownPort, slot.port, status, TimeStampNow()};
       // The port process's own advice is not on a screen of lines.
       if (FRunner.DrawsLines())
-        FRunner.Notice("[" + slot.shownPort + "] exit status " + std::to_string(status) + ". " +
-                       LoggerStateAdvice(run->tracker.State()));
+        FRunner.Notice(TaggedLine(slot.shownPort, "exit status " + std::to_string(status) + ". " +
+                                                      LoggerStateAdvice(run->State())));
     }
     Tell(slot);
     FRunner.Notify();
@@ -207,16 +206,15 @@ class TBench {
     const std::string runs = LoggerAnswerText(slot.found->logger);
     slot.lastOutcome = "Left alone: it runs " + runs + " already (--skip-current)";
     if (FOptions.recordFile.empty()) return;
-    TAttempt attempt = AttemptOf(TAttemptTracker{}, FOptions.firmwareFile, slot.port);
-    attempt.classBefore = slot.found->logger.deviceClass;
-    attempt.versionBefore = slot.found->logger.version;
-    attempt.started = attempt.ended = LocalTimeNow();
-    attempt.outcome = slot.lastOutcome;
+    // No run: the attempt takes no time.
+    TAttemptTracker attempt;
+    attempt.Answered(slot.found->logger);
+    TAttemptEnd end{.port = slot.port, .firmwareFile = FOptions.firmwareFile, .outcome = slot.lastOutcome};
     lock.unlock();
-    attempt.adapter = AdapterText(slot.port);
-    const std::string failure = AppendToRecord(FOptions.recordFile, attempt);
+    end.adapter = AdapterText(slot.port);
+    const std::string failure = AppendToRecord(FOptions.recordFile, attempt.Row(end));
     lock.lock();
-    if (!failure.empty()) Say("[" + slot.shownPort + "] " + LostRecordRowText(FOptions.recordFile, failure));
+    if (!failure.empty()) Say(TaggedLine(slot.shownPort, LostRecordRowText(FOptions.recordFile, failure)));
   }
 
   // A line of the bench's own for standard error. With the lock held.
@@ -233,18 +231,13 @@ class TBench {
   void Tell(const TSlot& slot) {
     const bool result = LoggerStillOn(slot.state);
     if (FOptions.json) {
-      nlohmann::json event{
-          {key::kTime, TimeStampNow()}, {key::kPort, slot.port}, {key::kSlot, SlotStateName(slot.state)}};
-      if (slot.found && (slot.state == TSlotState::Updating || slot.state == TSlotState::Skipped)) {
-        event[key::kClass] = slot.found->logger.deviceClass;
-        event[key::kVersion] = VersionText(slot.found->logger.version);
-      }
-      if (slot.state == TSlotState::Passed || slot.state == TSlotState::Failed) {
-        event[key::kExitStatus] = slot.run->Status();
-        event[key::kLoggerState] = LoggerStateName(slot.run->tracker.State());
-      }
-      if (result) AddCounters(event);
-      FRunner.Out(JsonLine(event));
+      TSlotEvent event{SlotStateName(slot.state)};
+      if (slot.found && (slot.state == TSlotState::Updating || slot.state == TSlotState::Skipped))
+        event.logger = slot.found->logger;
+      if (slot.state == TSlotState::Passed || slot.state == TSlotState::Failed)
+        event.result = TSlotResult{slot.run->Status(), slot.run->State()};
+      if (result) event.counters = Counters();
+      FRunner.Out(RunEventLine({.what = event, .port = slot.port}));
       return;
     }
     if (FRunner.DrawsLines()) return;
@@ -252,15 +245,12 @@ class TBench {
         slot.state == TSlotState::Updating
             ? "a logger is on, it runs " + LoggerAnswerText(slot.found->logger) + ": updating"
             : WholeText(SlotParts(slot));
-    FRunner.Err("[" + slot.shownPort + "] " + TimeStampNow() + " " + text);
-    if (result) FRunner.Err("[bench] " + TimeStampNow() + " " + CountersText());
+    FRunner.Err(TaggedLine(slot.shownPort, TimeStampNow() + " " + text));
+    if (result) FRunner.Err(TaggedLine("bench", TimeStampNow() + " " + CountersText()));
   }
 
-  void AddCounters(nlohmann::json& event) const {
-    event[key::kPassed] = Sum(&TSlot::passed);
-    event[key::kFailed] = Sum(&TSlot::failed);
-    event[key::kSkipped] = Sum(&TSlot::skipped);
-    event[key::kTotal] = Total();
+  TBenchCounters Counters() const {
+    return {Sum(&TSlot::passed), Sum(&TSlot::failed), Sum(&TSlot::skipped), Total()};
   }
 
   // A counter over every slot; slots are never removed.
@@ -281,10 +271,11 @@ class TBench {
   }
 
   std::string CountersText() const {
+    const TBenchCounters counters = Counters();
     std::ostringstream text;
-    text << Sum(&TSlot::passed) << " passed, " << Sum(&TSlot::failed) << " failed, ";
-    if (FOptions.skipCurrent) text << Sum(&TSlot::skipped) << " left alone, ";
-    text << Total() << " in all";
+    text << counters.passed << " passed, " << counters.failed << " failed, ";
+    if (FOptions.skipCurrent) text << counters.skipped << " left alone, ";
+    text << counters.total << " in all";
     if (const auto perHour = PerHour()) text << ", " << *perHour << " per hour";
     return text.str();
   }
@@ -307,7 +298,7 @@ class TBench {
         return {{"PASSED: updated; take it off"}};
       case TSlotState::Failed:
         return {{"FAILED, exit " + std::to_string(slot.run->Status())},
-                {std::string(": ") + LoggerStateSummary(slot.run->tracker.State()), TGiveWay::State},
+                {std::string(": ") + LoggerStateSummary(slot.run->State()), TGiveWay::State},
                 {"; take it off"}};
       case TSlotState::Skipped:
         return {{"left alone: runs " + LoggerAnswerText(slot.found->logger) + "; take it off"}};
@@ -366,17 +357,15 @@ class TBench {
 
   void TellTheBench(const char* step, const std::string& text) {
     Say(text);
-    if (FOptions.json) FRunner.Out(JsonLine({{key::kTime, TimeStampNow()}, {key::kBench, step}}));
+    if (FOptions.json) FRunner.Out(RunEventLine({TBenchStepEvent{step}}));
   }
 
   int Summarize() {
     const int status = FFirstFailed ? FFirstFailed->status : kExitCompleted;
     if (FOptions.json) {
-      nlohmann::json end{{key::kTime, TimeStampNow()}, {key::kExitStatus, status}};
-      AddCounters(end);
-      if (const auto perHour = PerHour()) end[key::kPerHour] = *perHour;
-      if (FFirstFailed) end[key::kFirstFailedPort] = FFirstFailed->port;
-      FConsole.out << JsonLine(end) << std::endl;
+      TBenchOutcomeEvent end{status, Counters(), PerHour()};
+      if (FFirstFailed) end.firstFailedPort = FFirstFailed->port;
+      FConsole.out << RunEventLine({end}) << std::endl;
       return status;
     }
     std::size_t portWidth = 4;
