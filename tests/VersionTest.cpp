@@ -329,5 +329,17 @@ TEST(GetPlatformMemoryMap, EveryKnownPlatformHasCodeBelowAndAbove64KiB) {
   }
 }
 
+// Every text writes a version alike: the report, the overview, the record,
+// the bench's events and the logger's answer.
+TEST(VersionText, MinorNumberHasTwoDigitsAndTheWordSplitsAtItsHighByte) {
+  EXPECT_EQ(VersionText(1u, 52u), "1.52");
+  EXPECT_EQ(VersionText(1u, 5u), "1.05");
+  EXPECT_EQ(VersionText(12u, 100u), "12.100");
+  EXPECT_EQ(VersionText(std::uint16_t{0x0134}), "1.52");
+  EXPECT_EQ(VersionText(std::uint16_t{0x0205}), "2.05");
+  EXPECT_EQ(ClassVersionText(0x6617, VersionText(1u, 52u)), "Orv7WD V1.52");
+  EXPECT_EQ(ClassVersionText(0x660D, "1.00"), "? V1.00");
+}
+
 }  // namespace
 }  // namespace orv

@@ -1,6 +1,7 @@
 #include "uVersion.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <span>
 
@@ -251,6 +252,18 @@ constexpr TMemoryMapRow kMemoryMaps[] = {
 void GetPlatformMemoryMap(std::uint16_t platform, TPlatformMemoryMap& map) {
   const auto row = std::ranges::find(kMemoryMaps, platform, &TMemoryMapRow::platform);
   map = row == std::end(kMemoryMaps) ? TPlatformMemoryMap{} : row->map;
+}
+
+std::string VersionText(unsigned major, unsigned minor) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%02u", major, minor);
+  return text;
+}
+
+std::string VersionText(std::uint16_t word) { return VersionText(word >> 8u, word & 0xFFu); }
+
+std::string ClassVersionText(std::uint16_t orvClass, const std::string& version) {
+  return GetClassName(orvClass) + " V" + version;
 }
 
 }  // namespace orv

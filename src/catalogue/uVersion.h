@@ -56,6 +56,17 @@ std::string GetClassName(std::uint16_t code);
 std::string GetPlatformName(std::uint16_t code);
 std::string GetPrintName(std::uint16_t code);
 
+// A firmware version as every text writes it: "1.52", the minor number with
+// two digits at least.
+std::string VersionText(unsigned major, unsigned minor);
+
+// The version word that a logger answers with (the major number in its high
+// byte) as text: "1.52".
+std::string VersionText(std::uint16_t word);
+
+// A logger model and its firmware version (VersionText): "Orv7WD V1.52".
+std::string ClassVersionText(std::uint16_t orvClass, const std::string& version);
+
 // The code itself when its table has a row for it, else 0xFFFF.
 std::uint16_t CheckClass(std::uint16_t code);
 std::uint16_t CheckPlatform(std::uint16_t code);

@@ -111,12 +111,6 @@ std::string CsvCell(std::string_view text) {
   return quoted + '"';
 }
 
-std::string VersionText(std::uint16_t word) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d.%02d", word >> 8, word & 0xFF);
-  return text;
-}
-
 std::string RecordRow(const TAttempt& attempt) {
   const std::vector<std::string> cells{
       LogDateTime(attempt.started),

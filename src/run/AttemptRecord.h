@@ -119,9 +119,6 @@ std::string ImageSha256(std::int32_t source);
 // adapter.
 std::string AdapterText(const std::string& port);
 
-// A firmware version word as the record writes it: "1.52".
-std::string VersionText(std::uint16_t word);
-
 // One cell of the record: text from outside (a port or adapter name, a
 // file path) made printable (so no tab or line break starts it); a cell
 // that a spreadsheet would take for a formula (beginning with =, +, - or @)

@@ -77,7 +77,7 @@ bool MayBeTheSameLogger(TLoggerState state, TLoggerAnswer before, TLoggerAnswer 
 }
 
 std::string LoggerAnswerText(TLoggerAnswer answer) {
-  return GetClassName(answer.deviceClass) + " V" + VersionText(answer.version);
+  return ClassVersionText(answer.deviceClass, VersionText(answer.version));
 }
 
 TLoggerAnswer ImageAnswer(std::int32_t source) {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AttemptRecord.h"
+#include "catalogue/uVersion.h"
 
 namespace orv {
 namespace {

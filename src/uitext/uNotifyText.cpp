@@ -23,7 +23,7 @@ std::uint16_t Low16(std::int32_t value) { return static_cast<std::uint16_t>(valu
 
 // "<class> V<major>.<minor, two digits>" of an image header.
 std::string ImageVersion(const TBl3FileHeader& header) {
-  return Format("%s V%d.%.2d", GetClassName(header.orv_class).c_str(), header.orv_verH, header.orv_verL);
+  return ClassVersionText(header.orv_class, VersionText(header.orv_verH, header.orv_verL));
 }
 
 std::string ImageWithBootloader(const char* verb, const TBl3FileHeader& header) {
@@ -159,7 +159,7 @@ std::vector<std::int32_t> OverviewSources() {
 
 std::array<std::string, 6> OverviewRow(const TBl3FileHeader& header) {
   return {GetClassName(header.orv_class),
-          Format("%d.%.2d", header.orv_verH, header.orv_verL),
+          VersionText(header.orv_verH, header.orv_verL),
           GetPlatformName(header.orv_platform),
           GetPrintName(header.orv_print),
           PrintableText(header.orv_date),
