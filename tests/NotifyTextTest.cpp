@@ -76,7 +76,7 @@ TEST(ReportLine, TimeStampThenArrow) {
   time.tm_hour = 14;
   time.tm_min = 5;
   time.tm_sec = 9;
-  EXPECT_EQ(FormatReportLine(time, "Process cancelled!"), "14-05-09 -> Process cancelled!");
+  EXPECT_EQ(ReportLine(FormatTimeStamp(time), "Process cancelled!"), "14-05-09 -> Process cancelled!");
   EXPECT_EQ(StartText("ttyUSB0"), "Start at serial port \"ttyUSB0\"");
 }
 

@@ -181,7 +181,7 @@ void TPortRunner::OnEvent(TPortRun& run, TRunEvent event) {
     event.port = run.port;
     FOutputLines.push_back(RunEventLine(event));
   } else if (reportText && !FDrawLines) {
-    FOutputLines.push_back(TaggedLine(run.shownPort, event.time + " -> " + *reportText));
+    FOutputLines.push_back(TaggedLine(run.shownPort, ReportLine(event.time, *reportText)));
   }
 }
 

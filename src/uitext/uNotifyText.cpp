@@ -131,8 +131,8 @@ std::string FormatTimeStamp(const std::tm& localTime) {
   return stamp;
 }
 
-std::string FormatReportLine(const std::tm& localTime, const std::string& text) {
-  return FormatTimeStamp(localTime) + " -> " + text;
+std::string ReportLine(const std::string& timeStamp, const std::string& text) {
+  return timeStamp + " -> " + text;
 }
 
 std::tm LocalTimeNow() {
@@ -148,7 +148,7 @@ std::tm LocalTimeNow() {
 
 std::string TimeStampNow() { return FormatTimeStamp(LocalTimeNow()); }
 
-std::string ReportLineNow(const std::string& text) { return FormatReportLine(LocalTimeNow(), text); }
+std::string ReportLineNow(const std::string& text) { return ReportLine(TimeStampNow(), text); }
 
 std::vector<std::int32_t> OverviewSources() {
   std::vector<std::int32_t> sources;

@@ -52,8 +52,8 @@ std::tm LocalTimeNow();
 std::string FormatTimeStamp(const std::tm& localTime);
 std::string TimeStampNow();
 
-// The report line: the time stamp, " -> ", then the text.
-std::string FormatReportLine(const std::tm& localTime, const std::string& text);
+// The report line: the time stamp (FormatTimeStamp), " -> ", then the text.
+std::string ReportLine(const std::string& timeStamp, const std::string& text);
 std::string ReportLineNow(const std::string& text);
 
 // The questions asked before a run the user starts with the Update button.
