@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "CliOpenFailure.h"
 #include "CliUpdate.h"
 #include "catalogue/uFWVersions.h"
 #include "config/uComPorts.h"
@@ -20,6 +21,7 @@
 #include "platform/Console.h"
 #include "platform/FileAppend.h"
 #include "run/JsonLine.h"
+#include "run/OpenFailureAdvice.h"
 #include "run/ReportLog.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
@@ -131,7 +133,7 @@ int ListPorts() {
   // A listed port that this user may not open: why, and how to get the right.
   for (const TSerialPortInfo& port : ports)
     if (const auto denied = PortAccessDenied(port.name))
-      std::cerr << OpenFailureAdvice(PrintableText(port.name), *denied) << '\n';
+      std::cerr << CliOpenFailureText(AdviceOnOpenFailure(port.name, *denied)) << '\n';
   return 0;
 }
 
