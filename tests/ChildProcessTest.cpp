@@ -14,6 +14,7 @@
 #include "platform/ChildExitStatus.h"
 #include "platform/ChildProcess.h"
 #include "platform/LineSplitter.h"
+#include "platform/WindowsArgument.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -237,15 +238,13 @@ TEST(LineSplitter, TakesLinesAcrossPiecesAndEndsAfterTheLastOne) {
   EXPECT_FALSE(splitter.NextLine(line, readSome));
 }
 
-#ifdef _WIN32
-struct TQuoteCase {
-  std::string argument;
-  std::string quoted;
-};
-
-// Each case also goes through CommandLineToArgvW, which must give the argument
-// back unchanged.
+// Each case also goes through CommandLineToArgvW on Windows, which must give
+// the argument back unchanged.
 TEST(QuoteWindowsArgument, CommandLineToArgvWGivesTheArgumentBack) {
+  struct TQuoteCase {
+    std::string argument;
+    std::string quoted;
+  };
   const TQuoteCase cases[] = {
       {"COM3", "COM3"},
       {"C:\\path\\file.hex", "C:\\path\\file.hex"},
@@ -264,7 +263,7 @@ TEST(QuoteWindowsArgument, CommandLineToArgvWGivesTheArgumentBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
     EXPECT_EQ(QuoteWindowsArgument(c.argument), c.quoted);
-
+#ifdef _WIN32
     const std::string commandLine = "program.exe " + QuoteWindowsArgument(c.argument) + " next";
     int count = 0;
     wchar_t** argv = CommandLineToArgvW(WideFromUtf8(commandLine).c_str(), &count);
@@ -274,9 +273,9 @@ TEST(QuoteWindowsArgument, CommandLineToArgvWGivesTheArgumentBack) {
     EXPECT_EQ(back, c.argument);
     EXPECT_EQ(std::wstring(argv[2]), L"next");
     LocalFree(argv);
+#endif
   }
 }
-#endif
 
 }  // namespace
 }  // namespace orv

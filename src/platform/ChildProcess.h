@@ -17,14 +17,6 @@ std::string OwnProgramPath();
 // Names, for TChildProcess, another copy of the running program.
 struct TThisProgram {};
 
-#ifdef _WIN32
-// `argument` quoted for a Windows command line so that CommandLineToArgvW (and
-// the C runtime's argv) gives it back unchanged: left as it is when it needs no
-// quotes, else in double quotes with its quotes and the backslashes before a
-// quote (or before the closing quote) escaped. UTF-8 in and out.
-std::string QuoteWindowsArgument(const std::string& argument);
-#endif
-
 // Exit status of a child ended by Kill(), on both systems: 128 + SIGKILL.
 inline constexpr int kKilledChildStatus = 137;
 
