@@ -56,11 +56,8 @@ class TChildProcess {
 
   // Writes `line` and "\n" to the child's standard input. Blocks while the
   // pipe is full. False when the child no longer reads it (it has ended or
-  // closed its input) or the input was closed here; never ends this process
-  // with SIGPIPE.
+  // closed its input); never ends this process with SIGPIPE.
   bool WriteInputLine(const std::string& line);
-  // Closes the child's standard input: it reads end of file.
-  void CloseInput();
 
   // Blocks until the child has ended; its exit status (a child ended by a
   // signal: 128 + the signal's number). Can be called again: the same status.

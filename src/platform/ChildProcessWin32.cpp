@@ -133,8 +133,8 @@ struct TChildProcess::TImpl {
   TOutputStream output;
   TOutputStream error;
 
-  std::mutex inputMutex;
-  HANDLE input = nullptr;  // guarded by inputMutex
+  std::mutex inputMutex;  // one line at a time on the input
+  HANDLE input = nullptr;
 };
 
 TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& args)
@@ -237,7 +237,6 @@ bool TChildProcess::WriteInputLine(const std::string& line) {
   std::string text = line;
   text += '\n';
   const std::lock_guard lock(FImpl->inputMutex);
-  if (FImpl->input == nullptr) return false;
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {
@@ -248,11 +247,6 @@ bool TChildProcess::WriteInputLine(const std::string& line) {
     size -= written;
   }
   return true;
-}
-
-void TChildProcess::CloseInput() {
-  const std::lock_guard lock(FImpl->inputMutex);
-  CloseHandleOnce(FImpl->input);
 }
 
 int TChildProcess::Wait() {
