@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "platform/ChildExitStatus.h"
 #include "platform/ChildProcess.h"
 #include "platform/LineSplitter.h"
+#include "platform/WindowsArgument.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -39,15 +42,14 @@ std::string EchoProgram() {
 #endif
 }
 
-std::vector<std::string> AllOutputLines(TChildProcess& child) {
-  std::vector<std::string> lines;
-  for (std::string line; child.ReadOutputLine(line);) lines.push_back(line);
-  return lines;
-}
+using TReadLine = bool (TChildProcess::*)(std::string&);
+constexpr TReadLine kOutput = &TChildProcess::ReadOutputLine;
+constexpr TReadLine kError = &TChildProcess::ReadErrorLine;
 
-std::vector<std::string> AllErrorLines(TChildProcess& child) {
+// The lines of one of the child's streams until it ends, or its first `most`.
+std::vector<std::string> LinesOf(TChildProcess& child, TReadLine read, std::size_t most = SIZE_MAX) {
   std::vector<std::string> lines;
-  for (std::string line; child.ReadErrorLine(line);) lines.push_back(line);
+  for (std::string line; lines.size() < most && (child.*read)(line);) lines.push_back(line);
   return lines;
 }
 
@@ -59,7 +61,7 @@ TEST(ChildProcess, OwnProgramPathNamesThisProgram) {
 // The test program itself, asked for the name of one of its tests.
 TEST(ChildProcess, ThisProgramStartsAnotherCopyOfItself) {
   TChildProcess child(TThisProgram{}, {"--gtest_list_tests", "--gtest_filter=ChildProcess.ThisProgram*"});
-  const std::vector<std::string> lines = AllOutputLines(child);
+  const std::vector<std::string> lines = LinesOf(child, kOutput);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  ThisProgramStartsAnotherCopyOfItself"), lines.end())
       << testing::PrintToString(lines);
   EXPECT_EQ(child.Wait(), 0);
@@ -75,7 +77,7 @@ TEST(ChildProcess, ArgumentsArriveIntact) {
   std::vector<std::string> args = {"args"};
   args.insert(args.end(), arguments.begin(), arguments.end());
   TChildProcess child(EchoProgram(), args);
-  EXPECT_EQ(AllOutputLines(child), arguments);
+  EXPECT_EQ(LinesOf(child, kOutput), arguments);
   EXPECT_EQ(child.Wait(), 0);
 }
 
@@ -89,12 +91,6 @@ TEST(ChildProcess, LinesGoBothWays) {
     ASSERT_TRUE(child.ReadOutputLine(received));
     EXPECT_EQ(received, sent);
   }
-  child.CloseInput();
-  EXPECT_FALSE(child.WriteInputLine("after close"));
-  std::string line;
-  EXPECT_FALSE(child.ReadOutputLine(line));
-  EXPECT_FALSE(child.ReadOutputLine(line));
-  EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST(ChildProcess, ExitStatusComesBack) {
@@ -143,12 +139,13 @@ TEST(ChildProcess, KillEndsTheChildAndItsStreams) {
   std::string line;
   ASSERT_TRUE(child.ReadOutputLine(line));
   EXPECT_EQ(line, "ready");
-  auto output = std::async(std::launch::async, [&] { return AllOutputLines(child); });
-  auto error = std::async(std::launch::async, [&] { return AllErrorLines(child); });
+  auto output = std::async(std::launch::async, [&] { return LinesOf(child, kOutput); });
+  auto error = std::async(std::launch::async, [&] { return LinesOf(child, kError); });
   child.Kill();
   EXPECT_EQ(child.Wait(), kKilledChildStatus);
   EXPECT_TRUE(output.get().empty());
   EXPECT_TRUE(error.get().empty());
+  EXPECT_FALSE(child.ReadOutputLine(line)) << "an ended stream stays ended";
   child.Kill();
   EXPECT_EQ(child.Wait(), kKilledChildStatus);
   EXPECT_FALSE(child.WriteInputLine("cancel"));
@@ -157,44 +154,61 @@ TEST(ChildProcess, KillEndsTheChildAndItsStreams) {
 // Far more than a pipe holds on each stream, read by two threads while a third
 // writes: nothing is lost, mixed up or stuck.
 TEST(ChildProcess, OutputAndErrorStayApart) {
+  constexpr std::size_t kLines = 5000;
   TChildProcess child(EchoProgram(), {"echo-both"});
-  auto output = std::async(std::launch::async, [&] { return AllOutputLines(child); });
-  auto error = std::async(std::launch::async, [&] { return AllErrorLines(child); });
+  auto output = std::async(std::launch::async, [&] { return LinesOf(child, kOutput, kLines); });
+  auto error = std::async(std::launch::async, [&] { return LinesOf(child, kError, kLines); });
   std::vector<std::string> sent;
   std::vector<std::string> expectedErrors;
-  for (int i = 0; i < 5000; ++i) {
+  for (std::size_t i = 0; i < kLines; ++i) {
     sent.push_back("{\"event\": \"progress\", \"block\": " + std::to_string(i) + "}");
     expectedErrors.push_back("err:" + sent.back());
     ASSERT_TRUE(child.WriteInputLine(sent.back()));
   }
-  child.CloseInput();
   EXPECT_EQ(output.get(), sent);
   EXPECT_EQ(error.get(), expectedErrors);
-  EXPECT_EQ(child.Wait(), 0);
 }
 
-// The first child's input reaches its end when closed here, and its output
-// when it exits, although a second child started after it still runs: the
-// second holds none of the first one's pipes.
-TEST(ChildProcess, ChildrenDoNotHoldEachOthersPipes) {
-  TChildProcess first(EchoProgram(), {"echo"});
-  TChildProcess second(EchoProgram(), {"echo"});
-  first.CloseInput();
-  auto firstOutput = std::async(std::launch::async, [&] { return AllOutputLines(first); });
-  // Only a guard against hanging when the pipes leak: a leaked pipe never ends.
-  const bool ended = firstOutput.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  if (!ended) {
-    first.Kill();
-    second.Kill();
-  }
-  EXPECT_TRUE(ended) << "the first child's pipes stayed open while the second ran";
-  EXPECT_TRUE(firstOutput.get().empty());
-  EXPECT_EQ(first.Wait(), 0);
+// Children started at once from several threads: each that ends by itself
+// has its output end, although the others started with it still run. None
+// holds another one's pipes.
+TEST(ChildProcess, ChildrenStartedAtOnceDoNotHoldEachOthersPipes) {
+  constexpr std::size_t kStarters = 4;
+  struct TStarted {
+    std::unique_ptr<TChildProcess> ending;   // writes its number and ends
+    std::unique_ptr<TChildProcess> running;  // echoes until it is killed
+  };
+  std::vector<std::future<TStarted>> starts;
+  for (std::size_t i = 0; i < kStarters; ++i)
+    starts.push_back(std::async(std::launch::async, [i] {
+      const std::vector<std::string> writeNumber = {"args", std::to_string(i)};
+      TStarted started;
+      started.ending = std::make_unique<TChildProcess>(EchoProgram(), writeNumber);
+      started.running = std::make_unique<TChildProcess>(EchoProgram(), std::vector<std::string>{"echo"});
+      return started;
+    }));
+  std::vector<TStarted> children;
+  for (auto& start : starts) children.push_back(start.get());
 
-  ASSERT_TRUE(second.WriteInputLine("still here"));
-  std::string line;
-  ASSERT_TRUE(second.ReadOutputLine(line));
-  EXPECT_EQ(line, "still here");
+  auto outputs = std::async(std::launch::async, [&] {
+    std::vector<std::vector<std::string>> lines;
+    for (TStarted& started : children) lines.push_back(LinesOf(*started.ending, kOutput));
+    return lines;
+  });
+  // Only a guard against hanging when the pipes leak: a leaked pipe never ends.
+  const bool ended = outputs.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!ended)
+    for (TStarted& started : children) started.running->Kill();
+  EXPECT_TRUE(ended) << "an ended child's output stayed open while the others ran";
+  const std::vector<std::vector<std::string>> lines = outputs.get();
+  for (std::size_t i = 0; i < kStarters; ++i) {
+    EXPECT_EQ(lines[i], std::vector<std::string>{std::to_string(i)});
+    EXPECT_EQ(children[i].ending->Wait(), 0);
+    ASSERT_TRUE(children[i].running->WriteInputLine("still here"));
+    std::string line;
+    ASSERT_TRUE(children[i].running->ReadOutputLine(line));
+    EXPECT_EQ(line, "still here");
+  }
 }
 
 // The write fails instead of ending this process with SIGPIPE.
@@ -237,15 +251,13 @@ TEST(LineSplitter, TakesLinesAcrossPiecesAndEndsAfterTheLastOne) {
   EXPECT_FALSE(splitter.NextLine(line, readSome));
 }
 
-#ifdef _WIN32
-struct TQuoteCase {
-  std::string argument;
-  std::string quoted;
-};
-
-// Each case also goes through CommandLineToArgvW, which must give the argument
-// back unchanged.
+// Each case also goes through CommandLineToArgvW on Windows, which must give
+// the argument back unchanged.
 TEST(QuoteWindowsArgument, CommandLineToArgvWGivesTheArgumentBack) {
+  struct TQuoteCase {
+    std::string argument;
+    std::string quoted;
+  };
   const TQuoteCase cases[] = {
       {"COM3", "COM3"},
       {"C:\\path\\file.hex", "C:\\path\\file.hex"},
@@ -264,7 +276,7 @@ TEST(QuoteWindowsArgument, CommandLineToArgvWGivesTheArgumentBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
     EXPECT_EQ(QuoteWindowsArgument(c.argument), c.quoted);
-
+#ifdef _WIN32
     const std::string commandLine = "program.exe " + QuoteWindowsArgument(c.argument) + " next";
     int count = 0;
     wchar_t** argv = CommandLineToArgvW(WideFromUtf8(commandLine).c_str(), &count);
@@ -274,9 +286,9 @@ TEST(QuoteWindowsArgument, CommandLineToArgvWGivesTheArgumentBack) {
     EXPECT_EQ(back, c.argument);
     EXPECT_EQ(std::wstring(argv[2]), L"next");
     LocalFree(argv);
+#endif
   }
 }
-#endif
 
 }  // namespace
 }  // namespace orv

@@ -1,5 +1,6 @@
 // Why a port did not open, over the real serial code: ports that are missing,
-// held, refused or no serial port at all, and the advice that the user reads.
+// held, refused or no serial port at all; the advice on it as data, and as
+// the command line words it.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,8 +8,10 @@
 #include <thread>
 
 #include "PortPeer.h"
+#include "cli/CliOpenFailure.h"
 #include "link/OpenFailure.h"
 #include "link/SerialPort.h"
+#include "run/OpenFailureAdvice.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -218,7 +221,52 @@ TEST(OpenFailure, KindOfEachSystemError) {
   for (const TCase& c : cases) EXPECT_EQ(OpenFailureKind(c.error), c.kind) << "error " << c.error;
 }
 
-TEST(OpenFailure, AdviceSaysWhyAndWhatToDo) {
+// The advice on the failure that each kind of system error gives: what helps,
+// and what that step needs.
+TEST(OpenFailureAdvice, HoldsTheReasonAndWhatHelps) {
+  using TRemedy = TOpenFailureAdvice::TRemedy;
+  struct TCase {
+    long error;
+    const char* group;  // the failure's group to join
+    TKind kind;
+    TRemedy remedy;
+    const char* joinCommand;
+  };
+#ifdef _WIN32
+  // No rights on COM ports: a refused open is another program's hold.
+  const char* const port = "COM3";
+  const TCase cases[] = {
+      {ERROR_ACCESS_DENIED, "", TKind::Busy, TRemedy::CloseOtherProgram, ""},
+      {ERROR_SHARING_VIOLATION, "", TKind::Busy, TRemedy::CloseOtherProgram, ""},
+      {ERROR_FILE_NOT_FOUND, "", TKind::NotFound, TRemedy::CheckCableAndName, ""},
+      {ERROR_INVALID_FUNCTION, "", TKind::NotASerialPort, TRemedy::None, ""},
+      {ERROR_GEN_FAILURE, "", TKind::Other, TRemedy::None, ""},
+  };
+#else
+  const char* const port = "/dev/ttyUSB0";
+  const TCase cases[] = {
+      {EACCES, "dialout", TKind::PermissionDenied, TRemedy::JoinGroup, "sudo usermod -aG dialout $USER"},
+      {EACCES, "", TKind::PermissionDenied, TRemedy::None, ""},  // no group whose members may use it
+      {EBUSY, "", TKind::Busy, TRemedy::CloseOtherProgram, ""},
+      {ENOENT, "", TKind::NotFound, TRemedy::CheckCableAndName, ""},
+      {ENOTTY, "", TKind::NotASerialPort, TRemedy::None, ""},
+      {EINVAL, "", TKind::Other, TRemedy::None, ""},
+  };
+#endif
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("error " + std::to_string(c.error));
+    const TOpenFailure failure{OpenFailureKind(c.error), "the system's text", c.group};
+    const TOpenFailureAdvice advice = AdviceOnOpenFailure(port, failure);
+    EXPECT_EQ(advice.port, port);
+    EXPECT_EQ(advice.kind, c.kind);
+    EXPECT_EQ(advice.systemText, failure.systemText);
+    EXPECT_EQ(advice.remedy, c.remedy);
+    EXPECT_EQ(advice.group, c.group);
+    EXPECT_EQ(advice.joinCommand, c.joinCommand);
+  }
+}
+
+TEST(OpenFailureAdvice, CommandLineSaysWhyAndWhatToDo) {
   struct TCase {
     TOpenFailure failure;
     const char* advice;
@@ -237,7 +285,7 @@ TEST(OpenFailure, AdviceSaysWhyAndWhatToDo) {
        "/dev/ttyUSB0: Inappropriate ioctl for device: it is no serial port."},
       {{TKind::Other, "Invalid argument", ""}, "/dev/ttyUSB0: Invalid argument."},
   };
-  for (const TCase& c : cases) EXPECT_EQ(OpenFailureAdvice("/dev/ttyUSB0", c.failure), c.advice);
+  for (const TCase& c : cases) EXPECT_EQ(CliOpenFailureText(AdviceOnOpenFailure("/dev/ttyUSB0", c.failure)), c.advice);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "CliOpenFailure.h"
 #include "CliUpdate.h"
 #include "catalogue/uFWVersions.h"
 #include "config/uComPorts.h"
@@ -19,6 +20,7 @@
 #include "link/OpenFailure.h"
 #include "platform/Console.h"
 #include "platform/FileAppend.h"
+#include "run/OpenFailureAdvice.h"
 #include "run/ReportLog.h"
 #include "run/RunEvent.h"
 #include "uitext/uNotifyText.h"
@@ -132,7 +134,7 @@ int ListPorts() {
   // A listed port that this user may not open: why, and how to get the right.
   for (const TSerialPortInfo& port : ports)
     if (const auto denied = PortAccessDenied(port.name))
-      std::cerr << OpenFailureAdvice(PrintableText(port.name), *denied) << '\n';
+      std::cerr << CliOpenFailureText(AdviceOnOpenFailure(port.name, *denied)) << '\n';
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "CliOpenFailure.h"
 #include "catalogue/uFWVersions.h"
 #include "catalogue/uVersion.h"
 #include "engine/uOptions.h"
@@ -16,6 +17,7 @@
 #include "run/AttemptRecord.h"
 #include "run/LoggerProbe.h"
 #include "run/LoggerState.h"
+#include "run/OpenFailureAdvice.h"
 #include "run/ReportLog.h"
 #include "run/RunLoop.h"
 #include "run/RunEvent.h"
@@ -280,7 +282,7 @@ int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsol
   // After the report's own text: why the system refused the port, and what to do.
   if (status == ecPortNotReady) {
     if (const auto failure = LastOpenFailure(port))
-      window.Error() << OpenFailureAdvice(PrintableText(port), *failure) << '\n';
+      window.Error() << CliOpenFailureText(AdviceOnOpenFailure(port, *failure)) << '\n';
   }
   window.Finish(status);
   return status;

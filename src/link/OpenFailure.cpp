@@ -34,24 +34,4 @@ std::optional<TOpenFailure> LastOpenFailure(const std::string& portName) {
   return DescribeOpenFailure(portName, systemError);
 }
 
-std::string OpenFailureAdvice(const std::string& portName, const TOpenFailure& failure) {
-  const std::string reason = portName + ": " + failure.systemText;
-  using TKind = TOpenFailure::TKind;
-  switch (failure.kind) {
-    case TKind::PermissionDenied:
-      if (failure.group.empty()) break;
-      return reason + ": only members of the group " + failure.group + " may use it.\nJoin the group with 'sudo usermod -aG " +
-             failure.group + " $USER', then log out and in again.";
-    case TKind::Busy:
-      return reason + ": another program holds the port.\nClose that program, then try again.";
-    case TKind::NotFound:
-      return reason + ".\nCheck the cable and the port name; 'orv7-update --list-ports' lists the adapters.";
-    case TKind::NotASerialPort:
-      return reason + ": it is no serial port.";
-    case TKind::Other:
-      break;
-  }
-  return reason + ".";
-}
-
 }  // namespace orv

@@ -1,5 +1,6 @@
 #pragma once
-// Why OpenComPort could not open a port, and what the user can do about it.
+// Why OpenComPort could not open a port, as the system gave it. What the user
+// can do about it is the run layer's (run/OpenFailureAdvice.h).
 //
 // The backend keeps the system's error code of a failed open under the port
 // name it was given, and a successful open of that name drops it. The record is
@@ -44,11 +45,6 @@ std::optional<TOpenFailure> LastOpenFailure(const std::string& portName);
 // PermissionDenied failure that an open would meet, with the group to join.
 // Nothing on Windows, which has no such rights on COM ports.
 std::optional<TOpenFailure> PortAccessDenied(const std::string& portName);
-
-// What the user reads: "<port>: <system text>", what that means, and on a
-// second line what to do where there is something to do. No line end at the
-// end. `portName` as it is to be shown: the caller makes it printable.
-std::string OpenFailureAdvice(const std::string& portName, const TOpenFailure& failure);
 
 // The kind of an open's system error: errno off Windows, GetLastError() on
 // Windows. Windows opens a COM port for one program only and has no groups on

@@ -17,14 +17,6 @@ std::string OwnProgramPath();
 // Names, for TChildProcess, another copy of the running program.
 struct TThisProgram {};
 
-#ifdef _WIN32
-// `argument` quoted for a Windows command line so that CommandLineToArgvW (and
-// the C runtime's argv) gives it back unchanged: left as it is when it needs no
-// quotes, else in double quotes with its quotes and the backslashes before a
-// quote (or before the closing quote) escaped. UTF-8 in and out.
-std::string QuoteWindowsArgument(const std::string& argument);
-#endif
-
 // Exit status of a child ended by Kill(), on both systems: 128 + SIGKILL.
 inline constexpr int kKilledChildStatus = 137;
 
@@ -64,11 +56,8 @@ class TChildProcess {
 
   // Writes `line` and "\n" to the child's standard input. Blocks while the
   // pipe is full. False when the child no longer reads it (it has ended or
-  // closed its input) or the input was closed here; never ends this process
-  // with SIGPIPE.
+  // closed its input); never ends this process with SIGPIPE.
   bool WriteInputLine(const std::string& line);
-  // Closes the child's standard input: it reads end of file.
-  void CloseInput();
 
   // Blocks until the child has ended; its exit status (a child ended by a
   // signal: 128 + the signal's number). Can be called again: the same status.

@@ -146,8 +146,8 @@ struct TChildProcess::TImpl {
   TOutputStream output;
   TOutputStream error;
 
-  std::mutex inputMutex;
-  int input = -1;  // guarded by inputMutex
+  std::mutex inputMutex;  // one line at a time on the input
+  int input = -1;
 
   // The process id stays the child's until it is reaped; Kill sends its
   // signal only before, under this lock, so it never reaches a stranger that
@@ -245,12 +245,7 @@ bool TChildProcess::WriteInputLine(const std::string& line) {
   std::string text = line;
   text += '\n';
   const std::lock_guard lock(FImpl->inputMutex);
-  return FImpl->input >= 0 && WriteAll(FImpl->input, text.data(), text.size());
-}
-
-void TChildProcess::CloseInput() {
-  const std::lock_guard lock(FImpl->inputMutex);
-  CloseFd(FImpl->input);
+  return WriteAll(FImpl->input, text.data(), text.size());
 }
 
 int TChildProcess::Wait() {

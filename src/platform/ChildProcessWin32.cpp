@@ -18,6 +18,7 @@
 #include "ChildProcess.h"
 #include "LineSplitter.h"
 #include "WinText.h"
+#include "WindowsArgument.h"
 
 namespace orv {
 namespace {
@@ -80,30 +81,6 @@ class THandleList {
   LPPROC_THREAD_ATTRIBUTE_LIST FList = nullptr;
 };
 
-}  // namespace
-
-std::string QuoteWindowsArgument(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
-  std::string quoted = "\"";
-  std::size_t backslashes = 0;
-  for (const char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes are literal except before a quote, where each stands for
-    // half of a doubled run; an odd count makes the quote itself literal.
-    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    quoted += c;
-    backslashes = 0;
-  }
-  quoted.append(2 * backslashes, '\\');  // so that the closing quote stays a quote
-  quoted += '"';
-  return quoted;
-}
-
-namespace {
-
 // The loader's path of the program, as it was when the program started: it
 // stays the same when the file is renamed.
 std::wstring ModulePath() {
@@ -156,8 +133,8 @@ struct TChildProcess::TImpl {
   TOutputStream output;
   TOutputStream error;
 
-  std::mutex inputMutex;
-  HANDLE input = nullptr;  // guarded by inputMutex
+  std::mutex inputMutex;  // one line at a time on the input
+  HANDLE input = nullptr;
 };
 
 TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& args)
@@ -260,7 +237,6 @@ bool TChildProcess::WriteInputLine(const std::string& line) {
   std::string text = line;
   text += '\n';
   const std::lock_guard lock(FImpl->inputMutex);
-  if (FImpl->input == nullptr) return false;
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {
@@ -271,11 +247,6 @@ bool TChildProcess::WriteInputLine(const std::string& line) {
     size -= written;
   }
   return true;
-}
-
-void TChildProcess::CloseInput() {
-  const std::lock_guard lock(FImpl->inputMutex);
-  CloseHandleOnce(FImpl->input);
 }
 
 int TChildProcess::Wait() {

@@ -5,6 +5,7 @@
 #include "catalogue/uFWVersions.h"
 #include "catalogue/uVersion.h"
 #include "engine/uCommNotify.h"
+#include "platform/LocalTime.h"
 #include "uPrintableText.h"
 
 namespace orv {
@@ -135,16 +136,7 @@ std::string ReportLine(const std::string& timeStamp, const std::string& text) {
   return timeStamp + " -> " + text;
 }
 
-std::tm LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return local;
-}
+std::tm LocalTimeNow() { return LocalTimeOf(std::time(nullptr)); }
 
 std::string TimeStampNow() { return FormatTimeStamp(LocalTimeNow()); }
 
