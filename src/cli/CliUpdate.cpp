@@ -22,6 +22,7 @@
 #include "run/RunLoop.h"
 #include "run/RunEvent.h"
 #include "run/UpdateEstimate.h"
+#include "uitext/TextTable.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 
@@ -289,22 +290,14 @@ int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsol
 }
 
 void PrintOverview(std::ostream& out) {
-  std::vector<std::array<std::string, 6>> rows;
-  rows.push_back({});
-  std::copy(kOverviewColumns.begin(), kOverviewColumns.end(), rows.back().begin());
-  for (const std::int32_t source : OverviewSources()) rows.push_back(OverviewRow(GetImageHeader(source)));
-  std::array<std::size_t, 6> widths{};
-  for (const auto& row : rows)
-    for (std::size_t column = 0; column < row.size(); ++column)
-      widths[column] = std::max(widths[column], row[column].size());
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t column = 0; column < row.size(); ++column) {
-      line += row[column];
-      if (column + 1 < row.size()) line += std::string(widths[column] - row[column].size() + 2, ' ');
-    }
-    out << line << '\n';
+  std::vector<TTableColumn> columns;
+  for (const char* title : kOverviewColumns) columns.push_back({title});
+  std::vector<std::vector<std::string>> rows;
+  for (const std::int32_t source : OverviewSources()) {
+    const auto row = OverviewRow(GetImageHeader(source));
+    rows.emplace_back(row.begin(), row.end());
   }
+  out << TableText(columns, rows);
 }
 
 }  // namespace orv

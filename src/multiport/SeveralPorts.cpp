@@ -9,6 +9,7 @@
 #include "PortRuns.h"
 #include "run/RunEvent.h"
 #include "run/UpdateEstimate.h"
+#include "uitext/TextTable.h"
 #include "uitext/uNotifyText.h"
 
 namespace orv {
@@ -65,8 +66,6 @@ class TSeveralPorts {
   }
 
   int Summarize() {
-    std::size_t portWidth = 4;
-    for (const auto& run : FRuns) portWidth = std::max(portWidth, run->shownPort.size());
     const TPortRun* firstFailed = nullptr;
     int updated = 0;
     for (const auto& run : FRuns) {
@@ -87,15 +86,14 @@ class TSeveralPorts {
       FConsole.out << RunEventLine({end}) << std::endl;
       return status;
     }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& run : FRuns)
+      rows.push_back({run->shownPort, std::to_string(run->Status()), LoggerStateSummary(run->State()),
+                      FormatDuration(run->attempt.Duration()), run->outcome.empty() ? kEndedWithoutResult : run->outcome});
     std::ostringstream table;
-    table << std::left << std::setw(static_cast<int>(portWidth)) << "Port" << "  Status  " << std::setw(38)
-          << "Logger state" << "  " << std::setw(14) << "Time" << "  Outcome\n";
-    for (const auto& run : FRuns) {
-      table << std::setw(static_cast<int>(portWidth)) << run->shownPort << "  " << std::setw(6) << run->Status() << "  "
-            << std::setw(38) << LoggerStateSummary(run->State()) << "  " << std::setw(14)
-            << FormatDuration(run->attempt.Duration()) << "  "
-            << (run->outcome.empty() ? kEndedWithoutResult : run->outcome) << '\n';
-    }
+    table << TableText({{"Port"}, {"Status"}, {"Logger state", TColumnAlign::Left, 38}, {"Time", TColumnAlign::Left, 14},
+                        {"Outcome"}},
+                       rows);
     if (!firstFailed) {
       table << "All " << FRuns.size() << " loggers updated.\n";
     } else {

@@ -17,6 +17,7 @@
 #include "run/AttemptRecord.h"
 #include "run/RunEvent.h"
 #include "run/UpdateEstimate.h"
+#include "uitext/TextTable.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 
@@ -368,16 +369,14 @@ class TBench {
       FConsole.out << RunEventLine({end}) << std::endl;
       return status;
     }
-    std::size_t portWidth = 4;
-    for (const auto& slot : FSlots) portWidth = std::max(portWidth, slot->shownPort.size());
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& slot : FSlots)
+      rows.push_back({slot->shownPort, std::to_string(slot->passed), std::to_string(slot->failed),
+                      std::to_string(slot->skipped), slot->lastOutcome});
     std::ostringstream table;
-    table << std::left << std::setw(static_cast<int>(portWidth)) << "Port"
-          << "  Passed  Failed  Left alone  Last outcome\n";
-    for (const auto& slot : FSlots) {
-      table << std::left << std::setw(static_cast<int>(portWidth)) << slot->shownPort << std::right << "  "
-            << std::setw(6) << slot->passed << "  " << std::setw(6) << slot->failed << "  " << std::setw(10)
-            << slot->skipped << "  " << slot->lastOutcome << '\n';
-    }
+    table << TableText({{"Port"}, {"Passed", TColumnAlign::Right}, {"Failed", TColumnAlign::Right},
+                        {"Left alone", TColumnAlign::Right}, {"Last outcome"}},
+                       rows);
     table << CountersText() << ", in "
           << FormatDuration(std::chrono::duration_cast<milliseconds>(TClock::now() - FStarted)) << ". ";
     if (FFirstFailed) {

@@ -1,0 +1,30 @@
+#include "uitext/TextTable.h"
+
+#include <gtest/gtest.h>
+
+namespace orv {
+namespace {
+
+TEST(TableText, ColumnsAsWideAsTheirWidestCellTwoSpacesApartTheLastUnpadded) {
+  const std::string text = TableText({{"Port"}, {"Passed", TColumnAlign::Right}, {"Last outcome"}},
+                                     {{"/dev/ttyUSB0", "3", "ok"}, {"COM3", "1234567", "failed, exit 47"}});
+  EXPECT_EQ(text,
+            "Port           Passed  Last outcome\n"
+            "/dev/ttyUSB0        3  ok\n"
+            "COM3          1234567  failed, exit 47\n");
+}
+
+TEST(TableText, AColumnKeepsItsLeastWidthAndGrowsPastIt) {
+  const std::vector<TTableColumn> columns{{"Port"}, {"State", TColumnAlign::Left, 8}, {"End"}};
+  EXPECT_EQ(TableText(columns, {{"p", "short", "x"}}),
+            "Port  State     End\n"
+            "p     short     x\n");
+  EXPECT_EQ(TableText(columns, {{"p", "much longer", "x"}}),
+            "Port  State        End\n"
+            "p     much longer  x\n");
+}
+
+TEST(TableText, WithoutRowsIsTheTitleLine) { EXPECT_EQ(TableText({{"A"}, {"B"}}, {}), "A  B\n"); }
+
+}  // namespace
+}  // namespace orv
