@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         TPrintableCase{"CutBeforeAControl", "\xE2\x82\x1B", "\xE2\\x82\\x1B"},
         TPrintableCase{"C1InsideAValidCharacter", "\xE2\x9B\x84", "\xE2\x9B\x84"}),
     [](const auto& info) { return info.param.name; });
+TEST(QuotedText, NamesOutsideTextPrintableInQuotes) {
+  EXPECT_EQ(QuotedText("/dev/ttyUSB0"), "\"/dev/ttyUSB0\"");
+  EXPECT_EQ(QuotedText("log\n\x1B[2Jfile"), "\"log\\x0A\\x1B[2Jfile\"");
+  EXPECT_EQ(QuotedText(""), "\"\"");
+}
 
 struct TColumnsCase {
   std::string name;

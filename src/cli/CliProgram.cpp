@@ -67,7 +67,7 @@ void WatchControlInput() {
 // may name a file, a port or an option word as the user gave it.
 int Refuse(const TCliOptions& options, const std::string& message) {
   const std::string shown = PrintableText(message);
-  std::cerr << kProgram << ": " << shown << '\n';
+  std::cerr << CliMessage(message) << '\n';
   if (options.json)
     std::cout << RunEventLine({TRunOutcomeEvent{kExitUsage, TLoggerState::NotChanged, shown}}) << std::endl;
   return kExitUsage;
@@ -118,14 +118,15 @@ std::optional<TFileFault> WhyTheFileCannotUpdate(const std::string& path) {
 
 void SayWhyTheFileCannotUpdate(const std::string& path) {
   if (const auto fault = WhyTheFileCannotUpdate(path))
-    std::cerr << kProgram << ": " << PrintableText(fault->what) << ": an update with it stops with error "
-              << fault->error << " before writing anything.\n";
+    std::cerr << CliMessage(fault->what + ": an update with it stops with error " + std::to_string(fault->error) +
+                            " before writing anything.")
+              << '\n';
 }
 
 int ListPorts() {
   std::vector<TSerialPortInfo> ports;
   ListComPorts(ports);
-  if (ports.empty()) std::cerr << kProgram << ": no USB serial adapter found\n";
+  if (ports.empty()) std::cerr << CliMessage("no USB serial adapter found") << '\n';
   for (const TSerialPortInfo& port : ports) {
     std::cout << PrintableText(port.name);
     if (!port.description.empty()) std::cout << "  " << PrintableText(port.description);
@@ -151,7 +152,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
     options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const EUsage& e) {
     // The message may quote an argument, a port name among them.
-    std::cerr << kProgram << ": " << PrintableText(e.what()) << "\nTry '" << kProgram << " --help'.\n";
+    std::cerr << CliMessage(e.what()) << "\nTry '" << kProgram << " --help'.\n";
     return end(kExitUsage);
   }
   if (options.help) {
@@ -167,7 +168,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
   SetCommandLine(argc, argv);
   const bool service = IsServiceMode();
   if (ApplyStartOptions(service, CommandLine()))
-    std::cerr << kProgram << ": cp:- changes nothing: the platform must always match\n";
+    std::cerr << CliMessage("cp:- changes nothing: the platform must always match") << '\n';
 
   if (!service) {
     const auto asked = ServiceFeaturesAsked(options);

@@ -138,7 +138,7 @@ class TCliWindow {
     Log(RunResultText(status, state));
     if (!FOptions.recordFile.empty()) Record(status, state);
     if (FLogLinesLost > 0)
-      FConsole.err << "orv7-update: " << LostLogLinesText(FLogLinesLost, FLogFile, FLogFailure) << std::endl;
+      FConsole.err << CliMessage(LostLogLinesText(FLogLinesLost, FLogFile, FLogFailure)) << std::endl;
     if (FJson) WriteEvent(TRunOutcomeEvent{status, state, FOutcome, FLogLinesLost});
   }
 
@@ -155,8 +155,9 @@ class TCliWindow {
     if (FLogLinesLost++ > 0) return;
     FLogFailure = failure;
     ClearBar();
-    FConsole.err << "orv7-update: cannot write to the log \"" << PrintableText(FLogFile) << "\": " << failure
-                 << "; the update goes on." << std::endl;
+    FConsole.err << CliMessage("cannot write to the log " + QuotedText(FLogFile) + ": " + failure +
+                               "; the update goes on.")
+                 << std::endl;
     if (FJson) WriteEvent(TLogErrorEvent{failure});
   }
 
@@ -172,7 +173,7 @@ class TCliWindow {
                                            .state = state,
                                            .outcome = FOutcome}));
     if (failure.empty()) return;
-    FConsole.err << "orv7-update: " << LostRecordRowText(FOptions.recordFile, failure) << std::endl;
+    FConsole.err << CliMessage(LostRecordRowText(FOptions.recordFile, failure)) << std::endl;
     if (FJson) WriteEvent(TRecordErrorEvent{failure});
   }
 
@@ -264,6 +265,8 @@ int ExitStatusOf(const TRunLoopResult& result, const TCliOptions& options, TCliW
 }
 
 }  // namespace
+
+std::string CliMessage(std::string_view message) { return "orv7-update: " + PrintableText(message); }
 
 std::string WithPlainLineBreaks(std::string text) {
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);

@@ -1,10 +1,10 @@
 #pragma once
 // The update as the command line runs it: the same runs, texts and automatic
 // repeats as the desktop program, with the report on standard output.
-#include <atomic>
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "CliOptions.h"
 #include "platform/Console.h"
@@ -32,6 +32,11 @@ struct TCliConsole {
 // before a repeat after a communication failure; returns the exit status.
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
                  std::chrono::milliseconds repeatPause);
+
+// A message of the command line's own on standard error: "orv7-update: " and
+// the message, made printable (it may name a file, a port or an argument as
+// the user gave it).
+std::string CliMessage(std::string_view message);
 
 // Message texts break lines with CR LF; a terminal wants LF alone.
 std::string WithPlainLineBreaks(std::string text);

@@ -137,7 +137,7 @@ std::string AppendToRecord(const std::string& path, const TAttempt& attempt) {
 }
 
 std::string LostRecordRowText(const std::string& path, const std::string& reason) {
-  return "cannot write to the record \"" + PrintableText(path) + "\": " + reason + "; the attempt's row is lost.";
+  return "cannot write to the record " + QuotedText(path) + ": " + reason + "; the attempt's row is lost.";
 }
 
 }  // namespace orv

@@ -14,12 +14,12 @@ std::string LogDateTime(const std::tm& local) {
 
 std::string ReportLogLine(const std::string& port, const std::string& text) {
   // A line break in either would start a line that looks like another run's.
-  return LogDateTime(LocalTimeNow()) + "  " + PrintableText(port) + "  " + PrintableText(text);
+  return PrintableText(LogDateTime(LocalTimeNow()) + "  " + port + "  " + text);
 }
 
 std::string LostLogLinesText(int lost, const std::string& path, const std::string& reason) {
-  return std::to_string(lost) + (lost == 1 ? " line" : " lines") + " of the report could not be written to the log \"" +
-         PrintableText(path) + "\" (" + reason + ").";
+  return std::to_string(lost) + (lost == 1 ? " line" : " lines") + " of the report could not be written to the log " +
+         QuotedText(path) + " (" + reason + ").";
 }
 
 }  // namespace orv

@@ -39,7 +39,7 @@ TNotifyReaction DescribeError(std::int32_t error, const std::string& portText) {
   };
   switch (error) {
     case 10:
-      return everywhere(Format("Aborted because serial port \"%s\" is not ready!", PrintableText(portText).c_str()));
+      return everywhere("Aborted because serial port " + QuotedText(portText) + " is not ready!");
     case 11: return everywhere("Aborted because error when reading/writing to serial port!");
     case 20: return everywhere("Process cancelled!");
     case 40: return everywhere("Aborted because no update is available for this logger!");
@@ -108,7 +108,7 @@ const char* UpdateQuestion(bool clearMemory, int fileMode) {
 }
 
 std::string StartText(const std::string& portText) {
-  return Format("Start at serial port \"%s\"", PrintableText(portText).c_str());
+  return "Start at serial port " + QuotedText(portText);
 }
 
 std::string StartFailureText(const std::string& reason) {

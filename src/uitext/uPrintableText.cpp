@@ -169,4 +169,6 @@ std::string PrintableText(std::string_view text) {
   return shown;
 }
 
+std::string QuotedText(std::string_view text) { return '"' + PrintableText(text) + '"'; }
+
 }  // namespace orv

@@ -23,6 +23,10 @@ namespace orv {
 // is only read by people, never parsed back.
 std::string PrintableText(std::string_view text);
 
+// Outside text made printable, in double quotes: how a message names a file
+// or a port ("/dev/ttyUSB0" with its quotes).
+std::string QuotedText(std::string_view text);
+
 // The columns that printable `text` takes on a terminal: a combining mark or a
 // zero-width character none, an East Asian wide character or an emoji two,
 // any other character, and each byte that starts no valid UTF-8 character,

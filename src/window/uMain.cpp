@@ -106,7 +106,7 @@ void TfrmMain::RefuseFirmwareFile(const std::string& fileName, const std::string
   // The name, and the reason that may quote it or the file's text, are shown
   // as text: a line break in a file name would start a line of its own.
   const std::string text =
-      "The firmware file \"" + PrintableText(fileName) + "\" cannot be read:\r\n" + PrintableText(reason);
+      "The firmware file " + QuotedText(fileName) + " cannot be read:\r\n" + PrintableText(reason);
   // The report keeps the run before; the status bar and the bar say what
   // happened now, not what an earlier run left there.
   SetStatus(OnOneLine(text));
