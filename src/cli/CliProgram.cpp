@@ -214,7 +214,8 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
 
   // Ctrl-C is the Cancel button from the question on; at the question it
   // answers No.
-  InstallInterruptHandler({RequestInterrupt, HangUp, TCommThread::AnyWorkerRunning});
+  InstallInterruptHandler(
+      {options.watch ? RequestBenchInterrupt : RequestInterrupt, HangUp, TCommThread::AnyWorkerRunning});
 
   // The questions of the Update button; the File button asks nothing.
   if (options.firmwareFile.empty()) {

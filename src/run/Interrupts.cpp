@@ -7,13 +7,19 @@ namespace orv {
 std::atomic<bool> gInterrupted{false};
 std::atomic<int> gInterrupts{0};
 std::atomic<bool> gHungUp{false};
-std::atomic<int> gInterruptThatEnds{2};
+namespace {
 
-bool RequestInterrupt() {
+bool Interrupt(int interruptThatEnds) {
   gInterrupted = true;
   gCancel = true;
-  return ++gInterrupts >= gInterruptThatEnds;
+  return ++gInterrupts >= interruptThatEnds;
 }
+
+}  // namespace
+
+bool RequestInterrupt() { return Interrupt(2); }
+
+bool RequestBenchInterrupt() { return Interrupt(3); }
 
 void HangUp() { gHungUp = true; }
 

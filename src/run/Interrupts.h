@@ -17,14 +17,15 @@ extern std::atomic<int> gInterrupts;
 // bench takes it for the first interrupt, as nobody watches it any more.
 extern std::atomic<bool> gHungUp;
 
-// The interrupt that ends the program at once: the second, or the third where
-// the first two have steps of their own (the bench's).
-extern std::atomic<int> gInterruptThatEnds;
-
 // The user's interrupt: counts it, sets gInterrupted and the cancel request.
-// Returns whether it is the one that ends the program at once. Safe in a
-// signal handler.
+// Returns whether it is the one that ends the program at once: the second.
+// Safe in a signal handler.
 bool RequestInterrupt();
+
+// The same on the bench, whose first two interrupts are steps of its own (it
+// takes no new loggers, then it cancels the updates under way): the third
+// ends the program at once.
+bool RequestBenchInterrupt();
 
 // The terminal was closed: sets gHungUp. Safe in a signal handler.
 void HangUp();

@@ -416,8 +416,6 @@ class TBench {
 
 int RunBench(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console,
              milliseconds pollInterval) {
-  // The first two interrupts are the bench's steps.
-  gInterruptThatEnds = 3;
   return TBench(options, console, pollInterval).Run(ports);
 }
 

@@ -17,10 +17,10 @@ namespace orv {
 
 // Runs the bench on `ports` (and, with --all-ports, on every adapter that is
 // listed later) until the user stops it: the first interrupt takes no new
-// loggers, a second cancels the updates under way (the third, handled by the
-// interrupt handler, ends the program at once). The question before an update
-// was asked by the caller. Returns 0 when no attempt failed, otherwise the
-// exit status of the first attempt that failed.
+// loggers, a second cancels the updates under way (the third ends the program
+// at once: the caller installs RequestBenchInterrupt). The question before an
+// update was asked by the caller. Returns 0 when no attempt failed, otherwise
+// the exit status of the first attempt that failed.
 int RunBench(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console,
              std::chrono::milliseconds pollInterval);
 
