@@ -10,6 +10,7 @@
 #include "cli/CliUpdate.h"
 #include "engine/uCommNotify.h"
 #include "engine/uCommThread.h"
+#include "run/ExitStatus.h"
 
 namespace orv {
 namespace {

@@ -329,8 +329,8 @@ TEST(GetPlatformMemoryMap, EveryKnownPlatformHasCodeBelowAndAbove64KiB) {
   }
 }
 
-// Every text writes a version alike: the report, the overview, the record,
-// the bench's events and the logger's answer.
+// An image's version and a logger's answer are written alike in the report,
+// the overview, the record and the bench's events.
 TEST(VersionText, MinorNumberHasTwoDigitsAndTheWordSplitsAtItsHighByte) {
   EXPECT_EQ(VersionText(1u, 52u), "1.52");
   EXPECT_EQ(VersionText(1u, 5u), "1.05");

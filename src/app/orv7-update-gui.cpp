@@ -11,12 +11,6 @@
 #include "ui/uQtMainWindow.h"
 #include "window/GuiUsage.h"
 
-namespace {
-
-constexpr const char* kProgram = "orv7-update-gui";
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace orv;
   // Every argument but --help and --version is left to Qt and to the option
@@ -28,7 +22,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   // The installed desktop entry and icon carry the program's name.
-  QGuiApplication::setDesktopFileName(QString::fromLatin1(kProgram));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kGuiProgram));
   QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1("orv7-update")));
   SetCommandLine(argc, argv);
   gCommThreadClass = &CreateCommThread<TOrv7cCommThread>;

@@ -56,8 +56,9 @@ std::string GetClassName(std::uint16_t code);
 std::string GetPlatformName(std::uint16_t code);
 std::string GetPrintName(std::uint16_t code);
 
-// A firmware version as every text writes it: "1.52", the minor number with
-// two digits at least.
+// A firmware version as the report's texts, the overview, the record and the
+// events write an image's or a logger's version: "1.52", the minor number
+// with two digits at least.
 std::string VersionText(unsigned major, unsigned minor);
 
 // The version word that a logger answers with (the major number in its high

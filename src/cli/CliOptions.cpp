@@ -4,8 +4,8 @@
 #include <charconv>
 #include <set>
 
-#include "link/AsciiFold.h"
 #include "config/uStartOptions.h"
+#include "link/AsciiFold.h"
 #include "link/SerialPort.h"
 
 namespace orv {

@@ -1,6 +1,5 @@
 #include "CliProgram.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -20,8 +19,9 @@
 #include "link/OpenFailure.h"
 #include "platform/Console.h"
 #include "platform/FileAppend.h"
+#include "run/ExitStatus.h"
+#include "run/Interrupts.h"
 #include "run/OpenFailureAdvice.h"
-#include "run/ReportLog.h"
 #include "run/RunEvent.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
@@ -29,7 +29,6 @@
 namespace orv {
 namespace {
 
-constexpr const char* kProgram = "orv7-update";
 
 bool AskOnTerminal(const std::string& question) {
   if (!IsInteractiveInput()) {
@@ -50,10 +49,10 @@ bool AskOnTerminal(const std::string& question) {
 // The interrupt from the process that started this one: a kCancelLine on
 // standard input, or the input's end (that process is gone). Like Ctrl-C, a
 // second one ends the program at once.
-void WatchControlInput() {
-  std::thread([] {
-    const auto interrupt = [] {
-      if (RequestInterrupt()) EndAtOnce(kExitInterruptedTwice);
+void WatchControlInput(bool (*request)()) {
+  std::thread([request] {
+    const auto interrupt = [request] {
+      if (request()) EndAtOnce(kExitInterruptedTwice);
     };
     std::string line;
     while (std::getline(std::cin, line))
@@ -67,7 +66,7 @@ void WatchControlInput() {
 // may name a file, a port or an option word as the user gave it.
 int Refuse(const TCliOptions& options, const std::string& message) {
   const std::string shown = PrintableText(message);
-  std::cerr << CliMessage(message) << '\n';
+  std::cerr << CliMessage(shown) << '\n';
   if (options.json)
     std::cout << RunEventLine({TRunOutcomeEvent{kExitUsage, TLoggerState::NotChanged, shown}}) << std::endl;
   return kExitUsage;
@@ -118,8 +117,8 @@ std::optional<TFileFault> WhyTheFileCannotUpdate(const std::string& path) {
 
 void SayWhyTheFileCannotUpdate(const std::string& path) {
   if (const auto fault = WhyTheFileCannotUpdate(path))
-    std::cerr << CliMessage(fault->what + ": an update with it stops with error " + std::to_string(fault->error) +
-                            " before writing anything.")
+    std::cerr << CliMessage(PrintableText(fault->what) + ": an update with it stops with error " +
+                            std::to_string(fault->error) + " before writing anything.")
               << '\n';
 }
 
@@ -152,7 +151,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
     options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const EUsage& e) {
     // The message may quote an argument, a port name among them.
-    std::cerr << CliMessage(e.what()) << "\nTry '" << kProgram << " --help'.\n";
+    std::cerr << CliMessage(PrintableText(e.what())) << "\nTry '" << kCliProgram << " --help'.\n";
     return end(kExitUsage);
   }
   if (options.help) {
@@ -160,7 +159,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
     return end(0);
   }
   if (options.version) {
-    std::cout << kProgram << " " << ORV_VERSION << '\n';
+    std::cout << kCliProgram << " " << ORV_VERSION << '\n';
     return end(0);
   }
 
@@ -214,8 +213,9 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
 
   // Ctrl-C is the Cancel button from the question on; at the question it
   // answers No.
-  InstallInterruptHandler(
-      {options.watch ? RequestBenchInterrupt : RequestInterrupt, HangUp, TCommThread::AnyWorkerRunning});
+  // The bench's first two interrupts are steps of its own.
+  const auto interrupt = options.watch ? RequestBenchInterrupt : RequestInterrupt;
+  InstallInterruptHandler({interrupt, HangUp, TCommThread::AnyWorkerRunning});
 
   // The questions of the Update button; the File button asks nothing.
   if (options.firmwareFile.empty()) {
@@ -223,7 +223,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
     if (question && !options.yes && !AskOnTerminal(question)) return end(kExitNotConfirmed);
   }
   // Only now: standard input has one reader at a time.
-  if (options.stdinControl) WatchControlInput();
+  if (options.stdinControl) WatchControlInput(interrupt);
 
   request.severalLoggers = options.watch || ports.size() > 1;
   gSelectedImage = -1;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -10,17 +9,17 @@
 
 #include "CliOpenFailure.h"
 #include "catalogue/uFWVersions.h"
-#include "catalogue/uVersion.h"
 #include "engine/uOptions.h"
 #include "link/OpenFailure.h"
 #include "platform/FileAppend.h"
 #include "run/AttemptRecord.h"
+#include "run/ExitStatus.h"
 #include "run/LoggerProbe.h"
 #include "run/LoggerState.h"
 #include "run/OpenFailureAdvice.h"
 #include "run/ReportLog.h"
-#include "run/RunLoop.h"
 #include "run/RunEvent.h"
+#include "run/RunLoop.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/TextTable.h"
 #include "uitext/uNotifyText.h"
@@ -266,7 +265,7 @@ int ExitStatusOf(const TRunLoopResult& result, const TCliOptions& options, TCliW
 
 }  // namespace
 
-std::string CliMessage(std::string_view message) { return "orv7-update: " + PrintableText(message); }
+std::string CliMessage(std::string_view message) { return std::string(kCliProgram) + ": " + std::string(message); }
 
 std::string WithPlainLineBreaks(std::string text) {
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);

@@ -7,9 +7,6 @@
 #include <string_view>
 
 #include "CliOptions.h"
-#include "platform/Console.h"
-#include "run/ExitStatus.h"
-#include "run/Interrupts.h"
 
 namespace orv {
 
@@ -33,9 +30,12 @@ struct TCliConsole {
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
                  std::chrono::milliseconds repeatPause);
 
-// A message of the command line's own on standard error: "orv7-update: " and
-// the message, made printable (it may name a file, a port or an argument as
-// the user gave it).
+// The command line's name, as its messages and --version give it.
+inline constexpr const char* kCliProgram = "orv7-update";
+
+// A message of the command line's own on standard error: "orv7-update: ",
+// then `message`, whose outside text (a file, a port or an argument as the
+// user gave it) the caller has made printable.
 std::string CliMessage(std::string_view message);
 
 // Message texts break lines with CR LF; a terminal wants LF alone.

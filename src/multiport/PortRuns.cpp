@@ -8,6 +8,7 @@
 
 #include "engine/uCommNotify.h"
 #include "platform/FileAppend.h"
+#include "run/ExitStatus.h"
 #include "run/ReportLog.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/uNotifyText.h"

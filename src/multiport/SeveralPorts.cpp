@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iomanip>
 #include <memory>
 #include <sstream>
 
 #include "PortRuns.h"
+#include "run/ExitStatus.h"
+#include "run/Interrupts.h"
 #include "run/RunEvent.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/TextTable.h"

@@ -1,6 +1,5 @@
 #include "LoggerState.h"
 
-#include "AttemptRecord.h"
 #include "catalogue/uFWVersions.h"
 #include "catalogue/uVersion.h"
 #include "engine/uCommNotify.h"

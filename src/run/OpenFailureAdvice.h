@@ -1,8 +1,8 @@
 #pragma once
-// What the user can do about a port that did not open, as data that each
-// front end words in its own way: the command line on standard error, the
-// desktop program in a message box. The link says why the system refused the
-// port (link/OpenFailure.h); this says what that means and what helps.
+// What the user can do about a port that did not open, as data that a front
+// end words in its own way (the command line on standard error: cli/
+// CliOpenFailure.h). The link says why the system refused the port
+// (link/OpenFailure.h); this says what that means and what helps.
 #include <string>
 
 #include "link/OpenFailure.h"

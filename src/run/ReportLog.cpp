@@ -1,6 +1,7 @@
+#include "ReportLog.h"
+
 #include <ctime>
 
-#include "ReportLog.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 

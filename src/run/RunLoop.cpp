@@ -20,11 +20,13 @@ std::optional<TNotification> NextNotification(TNotifyQueue& queue, std::optional
   return queue.Take(*deadline);
 }
 
-}  // namespace
-
+// The error that asked for the repeat which `action` stands for: the
+// command's outcome when no repeat follows.
 std::int32_t ErrorOfRepeat(TNotifyAction action) {
   return action == TNotifyAction::RepeatAtOnce ? ecEchoMismatch : ecNoAnswer;
 }
+
+}  // namespace
 
 TCommandRuns::TCommandRuns(std::optional<int> maxRepeats, TRunStart firstStart)
     : FMaxRepeats(maxRepeats), FFirstStart(firstStart) {}

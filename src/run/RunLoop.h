@@ -41,10 +41,6 @@ enum class TRunStep {
   NoRepeatLeft,      // a repeat was asked for, but the bound is reached: the command ends
 };
 
-// The error that asked for the repeat which `action` stands for: the
-// command's outcome when no repeat follows.
-std::int32_t ErrorOfRepeat(TNotifyAction action);
-
 // The runs of one command, from the first start to the step that ends it.
 class TCommandRuns {
  public:

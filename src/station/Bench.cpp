@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <iomanip>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "SlotRules.h"
-#include "catalogue/uFWVersions.h"
-#include "catalogue/uVersion.h"
-#include "link/SerialPort.h"
 #include "multiport/PortRuns.h"
 #include "run/AttemptRecord.h"
+#include "run/ExitStatus.h"
+#include "run/Interrupts.h"
 #include "run/RunEvent.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/TextTable.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "link/SerialPort.h"
+
 namespace orv {
 
 const char* SlotStateName(TSlotState state) {

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "platform/WinText.h"
+#include "window/GuiUsage.h"
 
 namespace orv::win32 {
 
@@ -23,7 +24,7 @@ void ShowInformation(const std::string& text) {
     WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;
   }
-  MessageBoxW(nullptr, WideFromUtf8(text).c_str(), L"orv7-update-gui", MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(kGuiProgram).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace orv::win32

@@ -6,8 +6,6 @@
 namespace orv {
 namespace {
 
-constexpr const char* kProgram = "orv7-update-gui";
-
 std::string GuiUsage() {
   return R"(Usage: orv7-update-gui [options] )" + std::string(kStartOptionsSynopsis) + R"(
 
@@ -30,7 +28,7 @@ std::optional<std::string> InformationAnswer(const TArgs& args, std::string_view
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h")
       return GuiUsage() + std::string(toolkitOptions) + "\n" + ServiceModeHelp();
-    if (args[i] == "--version") return std::string(kProgram) + ' ' + ORV_VERSION + '\n';
+    if (args[i] == "--version") return std::string(kGuiProgram) + ' ' + ORV_VERSION + '\n';
   }
   return std::nullopt;
 }

@@ -9,6 +9,10 @@
 
 namespace orv {
 
+// The desktop program's name, as its desktop entry, its boxes and --version
+// give it.
+inline constexpr const char* kGuiProgram = "orv7-update-gui";
+
 // The answer to --help (or -h) or --version in `args` (argument 0 is the
 // program), or nothing when neither is asked. `toolkitOptions`: what the
 // window's toolkit adds to the options, a line or nothing.

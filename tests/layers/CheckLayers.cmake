@@ -5,8 +5,9 @@
 #   cmake -DCOMPILE_COMMANDS=... -DSOURCE_DIR=... -DWORK_DIR=... -P CheckLayers.cmake
 
 # A case: the folder whose flags compile the probe, a source of that folder,
-# a header of a folder above it (must not be found), a header of a folder
-# below it (must be found).
+# a header of a folder above it or beside it (must not be found), a header of
+# a folder below it (must be found). The desktop program's views (ui, win32)
+# are built only where their toolkit is; no folder but app is above them.
 cmake_minimum_required(VERSION 3.25)
 
 set(cases
@@ -19,8 +20,11 @@ set(cases
   "run|LoggerState.cpp|cli/CliOptions.h|uitext/uPrintableText.h"
   "run|LoggerState.cpp|window/uMain.h|config/uComPorts.h"
   "window|uMain.cpp|cli/CliOptions.h|run/ExitStatus.h"
+  "window|uMain.cpp|ui/uDialogs.h|config/uParams.h"
   "cli|CliOptions.cpp|multiport/PortRuns.h|run/ExitStatus.h"
+  "cli|CliOptions.cpp|window/uMain.h|platform/Console.h"
   "multiport|PortRuns.cpp|station/Bench.h|cli/CliOptions.h"
+  "station|Bench.cpp|window/uMain.h|multiport/ScreenLines.h"
 )
 
 file(MAKE_DIRECTORY ${WORK_DIR})
