@@ -1,7 +1,8 @@
 # Checks that an include which goes up a layer does not build, and that one
-# which goes down does: each case compiles a one-line file with the flags of a
-# library's own source (from compile_commands.json), so it sees exactly the
-# folders that the library sees.
+# which goes down does: each case preprocesses a two-line file with the flags
+# of a library's own source (from compile_commands.json), so it sees exactly
+# the folders that the library sees; a header that is not found is the error
+# that stops a build.
 #   cmake -DCOMPILE_COMMANDS=... -DSOURCE_DIR=... -DWORK_DIR=... -P CheckLayers.cmake
 
 # A case: the folder whose flags compile the probe, a source of that folder,
@@ -63,15 +64,22 @@ foreach(i RANGE ${last})
   set(flags_${id} "${flags}")
 endforeach()
 
-# Compiles a file that includes `header` with `flags`; sets `out` to the
-# compiler's exit status and `log` to what it said.
-function(compile flags header out log)
-  string(MAKE_C_IDENTIFIER "${header}" name)
+# Preprocesses a file that includes `below`, then `above`, with `flags`: the
+# first header must be found, the second not. Sets `out` to what went wrong,
+# empty when nothing did.
+function(check flags below above out)
+  string(MAKE_C_IDENTIFIER "${below}_${above}" name)
   set(probe ${WORK_DIR}/${name}.cpp)
-  file(WRITE ${probe} "#include \"${header}\"\n")
-  execute_process(COMMAND ${flags} -fsyntax-only ${probe} RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
-  set(${out} ${status} PARENT_SCOPE)
-  set(${log} "${said}" PARENT_SCOPE)
+  file(WRITE ${probe} "#include \"${below}\"\n#include \"${above}\"\n")
+  execute_process(COMMAND ${flags} -E -o ${WORK_DIR}/${name}.i ${probe} RESULT_VARIABLE status ERROR_VARIABLE said
+                  OUTPUT_QUIET)
+  if(status EQUAL 0)
+    set(${out} "may include ${above}, a folder above it or beside it" PARENT_SCOPE)
+  elseif(NOT said MATCHES "${above}" OR said MATCHES "${below}")
+    set(${out} "cannot include ${below}, a folder below it:\n${said}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
 endfunction()
 
 set(failures 0)
@@ -85,19 +93,13 @@ foreach(case IN LISTS cases)
   if(NOT DEFINED flags_${id})
     message(FATAL_ERROR "no compile command for src/${folder}/${source}")
   endif()
-  set(flags "${flags_${id}}")
-  compile("${flags}" ${above} status said)
-  if(status EQUAL 0 OR NOT said MATCHES "${above}")
-    message(SEND_ERROR "src/${folder} may include ${above}, a folder above it:\n${said}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-  compile("${flags}" ${below} status said)
-  if(NOT status EQUAL 0)
-    message(SEND_ERROR "src/${folder} cannot include ${below}, a folder below it:\n${said}")
+  check("${flags_${id}}" ${below} ${above} wrong)
+  if(NOT wrong STREQUAL "")
+    message(SEND_ERROR "src/${folder} ${wrong}")
     math(EXPR failures "${failures} + 1")
   endif()
 endforeach()
 if(failures EQUAL 0)
   list(LENGTH cases checked)
-  message(STATUS "${checked} folders: an include up a layer does not build, one down does")
+  message(STATUS "${checked} cases: an include up a layer or sideways does not build, one down does")
 endif()
