@@ -11,6 +11,7 @@
 #include "platform/UsbPath.h"
 #include "run/AttemptRecord.h"
 #include "run/ReportLog.h"
+#include "station/CsvRecord.h"
 
 namespace orv {
 namespace {

@@ -51,7 +51,7 @@ TEST_P(CliRuns, EndWithTheStatusOfWhatStoppedThem) {
   options.maxRepeats = 2;
   std::ostringstream out, err;
   TCliConsole console{out, err};
-  EXPECT_EQ(RunCliUpdate(options, "COM9", console, std::chrono::milliseconds(0)), c.status);
+  EXPECT_EQ(RunCliUpdate(options, "COM9", console, std::chrono::milliseconds(0), nullptr), c.status);
   EXPECT_EQ(gStarts, c.starts);
   EXPECT_NE(err.str().find(c.saidOnError), std::string::npos) << err.str();
 }

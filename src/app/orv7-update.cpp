@@ -5,16 +5,18 @@
 #include "engine/uCommThread.h"
 #include "multiport/SeveralPorts.h"
 #include "station/Bench.h"
+#include "station/CsvRecord.h"
 
 int main(int argc, char** argv) {
   using namespace orv;
   const TCliPacing pacing = CliPacing();
-  const TCliRequest request = PrepareCliRun(argc, argv, pacing);
+  const TCliRequest request = PrepareCliRun(argc, argv, pacing, OpenCsvRecord);
   if (request.exitStatus) return *request.exitStatus;
   TCliConsole console = RunConsole(request.severalLoggers);
-  if (request.options.watch) return RunBench(request.options, request.ports, console, pacing.pollInterval);
-  if (request.ports.size() > 1) return RunOnSeveralPorts(request.options, request.ports, console);
-  const int status = RunCliUpdate(request.options, request.ports.front(), console, pacing.repeatPause);
+  TAttemptSink* const record = request.record.get();
+  if (request.options.watch) return RunBench(request.options, request.ports, console, pacing.pollInterval, record);
+  if (request.ports.size() > 1) return RunOnSeveralPorts(request.options, request.ports, console, record);
+  const int status = RunCliUpdate(request.options, request.ports.front(), console, pacing.repeatPause, record);
   TCommThread::EndAllWorkers();
   return status;
 }

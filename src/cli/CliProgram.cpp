@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CliOpenFailure.h"
@@ -140,11 +141,11 @@ int ListPorts() {
 
 }  // namespace
 
-TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
+TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TRecordOpener openRecord) {
   TCliRequest request;
   const auto end = [&](int status) {
     request.exitStatus = status;
-    return request;
+    return std::move(request);
   };
   TCliOptions& options = request.options;
   try {
@@ -207,8 +208,8 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing) {
       return end(Refuse(options, "cannot write to the log \"" + options.logFile + "\": " + failure));
   }
   if (!options.recordFile.empty()) {
-    if (const std::string failure = CanAppendToFile(options.recordFile); !failure.empty())
-      return end(Refuse(options, "cannot write to the record \"" + options.recordFile + "\": " + failure));
+    request.record = openRecord(options.recordFile);
+    if (const std::string why = request.record->WhyNoRowCanBeTaken(); !why.empty()) return end(Refuse(options, why));
   }
 
   // Ctrl-C is the Cancel button from the question on; at the question it

@@ -4,6 +4,7 @@
 // mode's features, asks the Update button's question and loads the firmware
 // file. The program's main function then runs the update on the ports that
 // it names: on one, on several or on the bench.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,18 +12,24 @@
 #include "CliOptions.h"
 #include "CliPacing.h"
 #include "CliUpdate.h"
+#include "run/AttemptRecord.h"
 
 namespace orv {
 
 struct TCliRequest {
   std::optional<int> exitStatus;  // set: the program ends with it, without a run
   TCliOptions options;
-  std::vector<std::string> ports;  // where the runs go (the bench's first slots)
-  bool severalLoggers = false;     // the bench, or more than one port
+  std::vector<std::string> ports;        // where the runs go (the bench's first slots)
+  bool severalLoggers = false;           // the bench, or more than one port
+  std::unique_ptr<TAttemptSink> record;  // --record; none without it
 };
 
-// Everything before the runs; makes `pacing`'s worker the worker of every run.
-TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing);
+// Opens the record that --record names.
+using TRecordOpener = std::unique_ptr<TAttemptSink> (*)(const std::string& where);
+
+// Everything before the runs; makes `pacing`'s worker the worker of every run
+// and opens the record with `openRecord`.
+TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TRecordOpener openRecord);
 
 // The console of the runs on standard output and standard error.
 TCliConsole RunConsole(bool severalLoggers);

@@ -34,10 +34,15 @@ namespace {
 // the logger's state at the end.
 class TCliWindow {
  public:
-  TCliWindow(TCliConsole& console, const TCliOptions& options, const std::string& port)
-      : FConsole(console), FOptions(options), FJson(options.json), FLogFile(options.logFile), FPort(port) {
+  TCliWindow(TCliConsole& console, const TCliOptions& options, const std::string& port, TAttemptSink* record)
+      : FConsole(console),
+        FOptions(options),
+        FJson(options.json),
+        FLogFile(options.logFile),
+        FPort(port),
+        FRecord(record) {
     // Asked before the run: the adapter may be gone at its end.
-    if (!options.recordFile.empty()) FAdapter = AdapterText(port);
+    if (FRecord) FAdapter = AdapterText(port);
   }
   ~TCliWindow() { ClearBar(); }
 
@@ -135,7 +140,7 @@ class TCliWindow {
     const TLoggerState state = FTracker.State();
     FConsole.err << LoggerStateAdvice(state) << std::endl;
     Log(RunResultText(status, state));
-    if (!FOptions.recordFile.empty()) Record(status, state);
+    if (FRecord) Record(status, state);
     if (FLogLinesLost > 0)
       FConsole.err << CliMessage(LostLogLinesText(FLogLinesLost, FLogFile, FLogFailure)) << std::endl;
     if (FJson) WriteEvent(TRunOutcomeEvent{status, state, FOutcome, FLogLinesLost});
@@ -164,15 +169,14 @@ class TCliWindow {
   // said, and the run's result stands.
   void Record(int status, TLoggerState state) {
     FAttempt.End();
-    const std::string failure = AppendToRecord(
-        FOptions.recordFile, FAttempt.Row({.port = FPort,
-                                           .adapter = FAdapter,
-                                           .firmwareFile = FOptions.firmwareFile,
-                                           .exitStatus = status,
-                                           .state = state,
-                                           .outcome = FOutcome}));
+    const std::string failure = FRecord->Append(FAttempt.Row({.port = FPort,
+                                                              .adapter = FAdapter,
+                                                              .firmwareFile = FOptions.firmwareFile,
+                                                              .exitStatus = status,
+                                                              .state = state,
+                                                              .outcome = FOutcome}));
     if (failure.empty()) return;
-    FConsole.err << CliMessage(LostRecordRowText(FOptions.recordFile, failure)) << std::endl;
+    FConsole.err << CliMessage(FRecord->LostRowText(failure)) << std::endl;
     if (FJson) WriteEvent(TRecordErrorEvent{failure});
   }
 
@@ -209,6 +213,7 @@ class TCliWindow {
   bool FJson;
   std::string FLogFile;
   std::string FPort;
+  TAttemptSink* FRecord;  // none without --record
   int FLogLinesLost = 0;
   std::string FLogFailure;  // why the first lost line was lost
   int FPercent = -1;
@@ -273,8 +278,8 @@ std::string WithPlainLineBreaks(std::string text) {
 }
 
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
-                 std::chrono::milliseconds repeatPause) {
-  TCliWindow window(console, options, port);
+                 std::chrono::milliseconds repeatPause, TAttemptSink* record) {
+  TCliWindow window(console, options, port, record);
   TRunLoopSettings settings;
   settings.maxRepeats = options.maxRepeats;
   // Every run keeps the cancel request: only Ctrl-C sets it, and one pressed

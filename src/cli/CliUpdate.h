@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "CliOptions.h"
+#include "run/AttemptRecord.h"
 
 namespace orv {
 
@@ -27,8 +28,9 @@ struct TCliConsole {
 
 // Runs updates on `port` until one ends for good, waiting `repeatPause`
 // before a repeat after a communication failure; returns the exit status.
+// The attempt's row goes to `record` (--record), if there is one.
 int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsole& console,
-                 std::chrono::milliseconds repeatPause);
+                 std::chrono::milliseconds repeatPause, TAttemptSink* record);
 
 // The command line's name, as its messages and --version give it.
 inline constexpr const char* kCliProgram = "orv7-update";

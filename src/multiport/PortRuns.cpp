@@ -66,8 +66,8 @@ int TPortRun::Status() const {
 
 TLoggerState TPortRun::State() const { return loggerState.value_or(tracker.State()); }
 
-TPortRunner::TPortRunner(const TCliOptions& options, TCliConsole& console, bool drawLines)
-    : FOptions(options), FConsole(console), FDrawLines(drawLines) {}
+TPortRunner::TPortRunner(const TCliOptions& options, TCliConsole& console, bool drawLines, TAttemptSink* record)
+    : FOptions(options), FRecord(record), FConsole(console), FDrawLines(drawLines) {}
 
 void TPortRunner::Start(TPortRun& run) {
   run.attempt = TAttemptTracker();  // it begins with its process
@@ -265,15 +265,15 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
     if (!run.outcome.empty()) log(run.outcome);
     log(RunResultText(run.Status(), run.State()));
   }
-  if (!run.exitStatus && !FOptions.recordFile.empty()) {
+  if (!run.exitStatus && FRecord) {
     const TAttempt attempt = run.attempt.Row({.port = run.port,
                                               .adapter = AdapterText(run.port),
                                               .firmwareFile = FOptions.firmwareFile,
                                               .exitStatus = run.Status(),
                                               .state = run.State(),
                                               .outcome = run.outcome.empty() ? kEndedWithoutResult : run.outcome});
-    if (const std::string failure = AppendToRecord(FOptions.recordFile, attempt); !failure.empty())
-      lines.push_back(TaggedLine(run.shownPort, LostRecordRowText(FOptions.recordFile, failure)));
+    if (const std::string failure = FRecord->Append(attempt); !failure.empty())
+      lines.push_back(TaggedLine(run.shownPort, FRecord->LostRowText(failure)));
   }
   if (run.logLinesLost > 0)
     lines.push_back(TaggedLine(run.shownPort, LostLogLinesText(run.logLinesLost, FOptions.logFile, run.logError)));

@@ -67,9 +67,12 @@ class TPortRunner {
   // `drawLines`: the console shows lines redrawn in place (a terminal that
   // takes cursor movements, without --json); otherwise the report lines go
   // out as they come, each after its port.
-  TPortRunner(const TCliOptions& options, TCliConsole& console, bool drawLines);
+  // The rows of attempts without a process of their own go to `record`
+  // (--record), if there is one.
+  TPortRunner(const TCliOptions& options, TCliConsole& console, bool drawLines, TAttemptSink* record);
 
   const TCliOptions& Options() const { return FOptions; }
+  TAttemptSink* Record() const { return FRecord; }
   bool DrawsLines() const { return FDrawLines; }
   std::mutex& Mutex() { return FMutex; }
 
@@ -120,6 +123,7 @@ class TPortRunner {
   std::size_t RowsUpToTheLines(std::size_t columns) const;
 
   const TCliOptions& FOptions;
+  TAttemptSink* FRecord;
   TCliConsole& FConsole;
   const bool FDrawLines;
 

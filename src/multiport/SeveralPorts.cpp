@@ -23,8 +23,9 @@ constexpr milliseconds kRedrawEvery{250};
 
 class TSeveralPorts {
  public:
-  TSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console)
-      : FConsole(console), FRunner(options, console, console.errMovesCursor && !options.json) {
+  TSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console,
+                TAttemptSink* record)
+      : FConsole(console), FRunner(options, console, console.errMovesCursor && !options.json, record) {
     for (const std::string& port : ports) FRuns.push_back(std::make_unique<TPortRun>(port));
   }
 
@@ -112,8 +113,9 @@ class TSeveralPorts {
 
 }  // namespace
 
-int RunOnSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console) {
-  return TSeveralPorts(options, ports, console).Run();
+int RunOnSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console,
+                      TAttemptSink* record) {
+  return TSeveralPorts(options, ports, console, record).Run();
 }
 
 }  // namespace orv

@@ -16,6 +16,9 @@ namespace orv {
 // cursor movements: one progress line per port; otherwise the report lines,
 // each after its port. Then a summary table. Returns 0 when every logger was
 // updated, otherwise the exit status of the first port in `ports` that failed.
-int RunOnSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console);
+// The rows of attempts that no port process wrote go to `record` (--record),
+// if there is one.
+int RunOnSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console,
+                      TAttemptSink* record);
 
 }  // namespace orv

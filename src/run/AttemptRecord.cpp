@@ -5,12 +5,10 @@
 #include <exception>
 #include <vector>
 
-#include "ReportLog.h"
 #include "catalogue/uFWVersions.h"
 #include "config/uComPorts.h"
 #include "engine/uCommNotify.h"
 #include "link/SerialPort.h"
-#include "platform/FileAppend.h"
 #include "platform/Sha256.h"
 #include "platform/UsbPath.h"
 #include "uitext/uPrintableText.h"
@@ -96,48 +94,6 @@ std::string AdapterText(const std::string& port) {
     return "USB path " + usbPath + (adapter.description.empty() ? "" : ", " + adapter.description);
   }
   return {};
-}
-
-std::string CsvCell(std::string_view text) {
-  std::string cell = PrintableText(text);
-  if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos)
-    cell.insert(cell.begin(), '\'');
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string quoted = "\"";
-  for (const char c : cell) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-std::string RecordRow(const TAttempt& attempt) {
-  const std::vector<std::string> cells{
-      LogDateTime(attempt.started),
-      LogDateTime(attempt.ended),
-      CsvCell(attempt.port),
-      CsvCell(attempt.adapter),
-      attempt.classBefore ? std::to_string(*attempt.classBefore) : "",
-      attempt.versionBefore ? VersionText(*attempt.versionBefore) : "",
-      CsvCell(attempt.image),
-      attempt.imageSha256,
-      attempt.exitStatus ? std::to_string(*attempt.exitStatus) : "",
-      LoggerStateName(attempt.state),
-      std::to_string(attempt.duration.count() / 1000) + "." + std::to_string(attempt.duration.count() % 1000 / 100),
-      std::to_string(attempt.repeats),
-      CsvCell(attempt.outcome),
-  };
-  std::string row;
-  for (std::size_t i = 0; i < cells.size(); ++i) row += (i == 0 ? "" : ",") + cells[i];
-  return row;
-}
-
-std::string AppendToRecord(const std::string& path, const TAttempt& attempt) {
-  return AppendToFile(path, RecordRow(attempt), kRecordHeader);
-}
-
-std::string LostRecordRowText(const std::string& path, const std::string& reason) {
-  return "cannot write to the record " + QuotedText(path) + ": " + reason + "; the attempt's row is lost.";
 }
 
 }  // namespace orv

@@ -1,27 +1,20 @@
 #pragma once
-// The record of --record FILE: one CSV row for every attempt to update a
-// logger, for the traceability that a production bench needs (which logger,
-// on which adapter, from which firmware to which image, with what result).
-// The port process that ran the attempt writes its row; the runner writes the
-// rows of attempts without a process of their own (a logger left alone by
-// --skip-current) and of processes that crashed. Every row is appended under
-// the report log's lock, so several processes share one file; an empty file
-// gets the header row first.
+// The record of --record: one row for every attempt to update a logger, for
+// the traceability that a production bench needs (which logger, on which
+// adapter, from which firmware to which image, with what result). The port
+// process that ran the attempt hands its row to its sink; the runner hands it
+// the rows of attempts without a process of their own (a logger left alone by
+// --skip-current) and of processes that crashed.
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "LoggerState.h"
 #include "uitext/uNotifyText.h"
 
 namespace orv {
-
-inline constexpr const char* kRecordHeader =
-    "started,ended,port,adapter,class_before,version_before,image,image_sha256,exit_status,logger_state,"
-    "duration_s,repeats,outcome";
 
 // The outcome of a port process that ended without its final event.
 inline constexpr const char* kEndedWithoutResult = "ended without a result";
@@ -119,21 +112,21 @@ std::string ImageSha256(std::int32_t source);
 // adapter.
 std::string AdapterText(const std::string& port);
 
-// One cell of the record: text from outside (a port or adapter name, a
-// file path) made printable (so no tab or line break starts it); a cell
-// that a spreadsheet would take for a formula (beginning with =, +, - or @)
-// behind a single quote, so that it opens as text; in double quotes, with its quotes
-// doubled, when it holds a comma, a quote or a line break.
-std::string CsvCell(std::string_view text);
+// Where the attempts' rows go (--record): the program picks the sink
+// (station/CsvRecord.h) and hands it to the front end that ends an attempt.
+class TAttemptSink {
+ public:
+  virtual ~TAttemptSink() = default;
 
-// The attempt's row, without a line end.
-std::string RecordRow(const TAttempt& attempt);
+  // Why no row could be taken now, as a message that names the sink; empty
+  // when rows can be taken.
+  virtual std::string WhyNoRowCanBeTaken() = 0;
 
-// Appends the attempt's row to the record at `path`, the header row first
-// when the file is empty. Returns an empty string, or why it could not.
-std::string AppendToRecord(const std::string& path, const TAttempt& attempt);
+  // Takes the attempt's row. Returns an empty string, or why it could not.
+  virtual std::string Append(const TAttempt& attempt) = 0;
 
-// What the user reads when the record at `path` did not take a row.
-std::string LostRecordRowText(const std::string& path, const std::string& reason);
+  // What the user reads when the sink did not take a row for `reason`.
+  virtual std::string LostRowText(const std::string& reason) const = 0;
+};
 
 }  // namespace orv

@@ -56,10 +56,10 @@ struct TSlot {
 
 class TBench {
  public:
-  TBench(const TCliOptions& options, TCliConsole& console, milliseconds pollInterval)
+  TBench(const TCliOptions& options, TCliConsole& console, milliseconds pollInterval, TAttemptSink* record)
       : FOptions(options),
         FConsole(console),
-        FRunner(options, console, console.errMovesCursor && !options.json),
+        FRunner(options, console, console.errMovesCursor && !options.json, record),
         FPollInterval(pollInterval) {}
 
   int Run(const std::vector<std::string>& ports) {
@@ -204,16 +204,17 @@ class TBench {
     FBellsDue += kBellsPassed;
     const std::string runs = LoggerAnswerText(slot.found->logger);
     slot.lastOutcome = "Left alone: it runs " + runs + " already (--skip-current)";
-    if (FOptions.recordFile.empty()) return;
+    TAttemptSink* const record = FRunner.Record();
+    if (!record) return;
     // No run: the attempt takes no time.
     TAttemptTracker attempt;
     attempt.Answered(slot.found->logger);
     TAttemptEnd end{.port = slot.port, .firmwareFile = FOptions.firmwareFile, .outcome = slot.lastOutcome};
     lock.unlock();
     end.adapter = AdapterText(slot.port);
-    const std::string failure = AppendToRecord(FOptions.recordFile, attempt.Row(end));
+    const std::string failure = record->Append(attempt.Row(end));
     lock.lock();
-    if (!failure.empty()) Say(TaggedLine(slot.shownPort, LostRecordRowText(FOptions.recordFile, failure)));
+    if (!failure.empty()) Say(TaggedLine(slot.shownPort, record->LostRowText(failure)));
   }
 
   // A line of the bench's own for standard error. With the lock held.
@@ -413,8 +414,8 @@ class TBench {
 }  // namespace
 
 int RunBench(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console,
-             milliseconds pollInterval) {
-  return TBench(options, console, pollInterval).Run(ports);
+             milliseconds pollInterval, TAttemptSink* record) {
+  return TBench(options, console, pollInterval, record).Run(ports);
 }
 
 }  // namespace orv

@@ -20,8 +20,9 @@ namespace orv {
 // loggers, a second cancels the updates under way (the third ends the program
 // at once: the caller installs RequestBenchInterrupt). The question before an
 // update was asked by the caller. Returns 0 when no attempt failed, otherwise
-// the exit status of the first attempt that failed.
+// the exit status of the first attempt that failed. The rows of attempts that
+// no port process wrote go to `record` (--record), if there is one.
 int RunBench(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console,
-             std::chrono::milliseconds pollInterval);
+             std::chrono::milliseconds pollInterval, TAttemptSink* record);
 
 }  // namespace orv

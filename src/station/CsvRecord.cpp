@@ -1,0 +1,59 @@
+#include "CsvRecord.h"
+
+#include <vector>
+
+#include "catalogue/uVersion.h"
+#include "platform/FileAppend.h"
+#include "run/ReportLog.h"
+#include "uitext/uPrintableText.h"
+
+namespace orv {
+
+std::string CsvCell(std::string_view text) {
+  std::string cell = PrintableText(text);
+  if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos)
+    cell.insert(cell.begin(), '\'');
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string quoted = "\"";
+  for (const char c : cell) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string RecordRow(const TAttempt& attempt) {
+  const std::vector<std::string> cells{
+      LogDateTime(attempt.started),
+      LogDateTime(attempt.ended),
+      CsvCell(attempt.port),
+      CsvCell(attempt.adapter),
+      attempt.classBefore ? std::to_string(*attempt.classBefore) : "",
+      attempt.versionBefore ? VersionText(*attempt.versionBefore) : "",
+      CsvCell(attempt.image),
+      attempt.imageSha256,
+      attempt.exitStatus ? std::to_string(*attempt.exitStatus) : "",
+      LoggerStateName(attempt.state),
+      std::to_string(attempt.duration.count() / 1000) + "." + std::to_string(attempt.duration.count() % 1000 / 100),
+      std::to_string(attempt.repeats),
+      CsvCell(attempt.outcome),
+  };
+  std::string row;
+  for (std::size_t i = 0; i < cells.size(); ++i) row += (i == 0 ? "" : ",") + cells[i];
+  return row;
+}
+
+std::string TCsvRecord::WhyNoRowCanBeTaken() {
+  const std::string failure = CanAppendToFile(FPath);
+  return failure.empty() ? "" : "cannot write to the record \"" + FPath + "\": " + failure;
+}
+
+std::string TCsvRecord::Append(const TAttempt& attempt) { return AppendToFile(FPath, RecordRow(attempt), kRecordHeader); }
+
+std::string TCsvRecord::LostRowText(const std::string& reason) const {
+  return "cannot write to the record " + QuotedText(FPath) + ": " + reason + "; the attempt's row is lost.";
+}
+
+std::unique_ptr<TAttemptSink> OpenCsvRecord(const std::string& path) { return std::make_unique<TCsvRecord>(path); }
+
+}  // namespace orv
