@@ -24,6 +24,7 @@
 
 #include "platform/FileAppend.h"
 #include "run/ReportLog.h"
+#include "station/CsvRecord.h"
 
 namespace orv {
 namespace {
@@ -202,6 +203,30 @@ TEST_F(ReportLog, FirstLineOpensAnEmptyFileOnce) {
   std::ofstream(log) << "earlier\n";
   ASSERT_EQ(AppendToFile(log.string(), "row", "header"), "");
   EXPECT_EQ(FileLines(log), (std::vector<std::string>{"earlier", "row"}));
+}
+
+// The record's CSV file: its header opens an empty file, every attempt adds
+// its row; one that cannot be written says so before any run and names the
+// file when a row is lost.
+TEST_F(ReportLog, CsvRecordTakesRowsUnderItsHeaderOrSaysWhyNot) {
+  const fs::path file = folder / "record.csv";
+  TCsvRecord record(file.string());
+  EXPECT_EQ(record.WhyNoRowCanBeTaken(), "");
+  TAttempt attempt;
+  attempt.port = "COM3";
+  attempt.outcome = "Left alone";
+  ASSERT_EQ(record.Append(attempt), "");
+  ASSERT_EQ(record.Append(attempt), "");
+  EXPECT_EQ(FileLines(file), (std::vector<std::string>{kRecordHeader, RecordRow(attempt), RecordRow(attempt)}));
+
+  const fs::path nowhere = folder / "no-such-folder" / "record.csv";
+  TCsvRecord lost(nowhere.string());
+  const std::string why = lost.WhyNoRowCanBeTaken();
+  EXPECT_EQ(why.rfind("cannot write to the record \"" + nowhere.string() + "\": ", 0), 0u) << why;
+  const std::string reason = lost.Append(attempt);
+  EXPECT_NE(reason, "");
+  EXPECT_EQ(lost.LostRowText(reason),
+            "cannot write to the record \"" + nowhere.string() + "\": " + reason + "; the attempt's row is lost.");
 }
 
 TEST(ReportLogLine, HoldsDateTimePortAndText) {
