@@ -258,8 +258,10 @@ std::string PowerCutText(const TPowerCut& cut) {
   const auto phase = std::find_if(std::begin(kPhaseNames), std::end(kPhaseNames),
                                   [&](const TPhaseName& p) { return cut.phase == p.phase; });
   std::string text = std::to_string(cut.message) + ":" + phase->name;
-  if (phase->counts) text += ":" + std::to_string(cut.character);
-  if (cut.backAfter) text += "+" + std::to_string(*cut.backAfter);
+  // One piece at a time: GCC 12 warns of an overlap that is not there in
+  // "x" + std::to_string(...) at -O3.
+  if (phase->counts) text.append(":").append(std::to_string(cut.character));
+  if (cut.backAfter) text.append("+").append(std::to_string(*cut.backAfter));
   return text;
 }
 
