@@ -162,10 +162,6 @@ bool TLoggerCore::CutStrikes(std::initializer_list<TPowerCutPhase> phases) const
 
 void TLoggerCore::StartFromMemory() {
   FMode = FMemory.programmingOpen ? TLoggerMode::Bl3 : TLoggerMode::Application;
-  // The application that boots from a programmed image is that image's.
-  const bool programmed = FMemory.flash.contains(kVectorBlock);
-  FAppClass = programmed ? FConfig.restartClass : FConfig.appClass;
-  FAppVersion = programmed ? FConfig.restartVersion : FConfig.appVersion;
   FBlocksInBl3 = 0;
 }
 
@@ -221,8 +217,11 @@ std::string TLoggerCore::HandleFrame(std::string_view frame) {
     ++FCounters.identifyFrames;
     Heard(TMessageKind::Identify);
     if (FSilent) return {};
-    return FMode == TLoggerMode::Bl3 ? IdentifyAnswer(kClassBootloaderBl3, kBl3Version)
-                                     : IdentifyAnswer(FAppClass, FAppVersion);
+    if (FMode == TLoggerMode::Bl3) return IdentifyAnswer(kClassBootloaderBl3, kBl3Version);
+    // The flash changes only in BL3: the application that runs is the image's
+    // that was programmed, or the one the logger came with.
+    return FMemory.flash.contains(kVectorBlock) ? IdentifyAnswer(FConfig.restartClass, FConfig.restartVersion)
+                                                : IdentifyAnswer(FConfig.appClass, FConfig.appVersion);
   }
   if (byte(0) == (0x80 | kCmdBootloaderEntry)) {
     // The application checks every byte, the guard above all, before it
@@ -272,8 +271,6 @@ std::string TLoggerCore::HandleCommand(std::uint8_t code, std::uint16_t address)
       // No answer. Without a vector block there is no application to start.
       if (Bl3Answers() && FMemory.flash.contains(kVectorBlock)) {
         FMode = TLoggerMode::Application;
-        FAppClass = FConfig.restartClass;
-        FAppVersion = FConfig.restartVersion;
       }
       return {};
     default:

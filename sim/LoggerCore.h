@@ -84,8 +84,6 @@ class TLoggerCore {
   const TVirtualLoggerConfig FConfig;
   TNonVolatile FMemory;
   TLoggerMode FMode = TLoggerMode::Application;
-  std::uint16_t FAppClass = 0;    // of the application that runs now
-  std::uint16_t FAppVersion = 0;  // and its version
   std::uint32_t FBlocksInBl3 = 0;
   bool FSilent;               // dead for good: nothing is processed or answered
   std::optional<TMessageKind> FHeard;  // of the message being handled, if a fault can choose it

@@ -271,7 +271,6 @@ TEST_F(Bench, EndsAfterTheUpdatesUnderWayWhenTheTerminalIsClosed) {
   EXPECT_EQ(next.Counters().programmingStarts, 0);
 }
 
-// On a terminal: a line per slot, the counters, and the bells.
 // The rows of a terminal's output on which `text` stands, escape sequences
 // left out.
 std::vector<std::string> RowsWith(const std::string& screen, const std::string& text) {
@@ -301,6 +300,7 @@ void PrintTo(const TBenchScreen& c, std::ostream* os) { *os << c.name; }
 
 class BenchScreen : public Bench, public ::testing::WithParamInterface<TBenchScreen> {};
 
+// On a terminal: a line per slot, the counters, and the bells.
 TEST_P(BenchScreen, ShowsEachSlotOnOneRowAndRingsOnceForAPassAndThreeTimesForAFailure) {
   TVirtualLogger healthy(TakenOff());
   TVirtualLoggerConfig noImage = TakenOff();

@@ -6,13 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,12 +19,6 @@
 namespace orv::test {
 
 namespace fs = std::filesystem;
-
-// All that the file at `path` holds; empty when there is none.
-inline std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Runs the command line with its own settings folder, no terminal and no
 // input: the test suite's build without the update's pauses and with a repeat

@@ -770,8 +770,6 @@ TEST_F(CommandLine, LogThatIsAFifoWithoutAReaderIsRefusedAtOnce) {
   EXPECT_EQ(logger.Counters(), sim::TLoggerCounters{});
 }
 
-// Whether child `pid` has ended; it is left to be waited for.
-
 // A firmware file that no update can write, given to a bench or to several
 // ports: every logger sent to its bootloader with it would be left there, so
 // the file is refused before any logger is sent anything.

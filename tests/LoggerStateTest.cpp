@@ -102,15 +102,14 @@ void PrintTo(const TSameLoggerCase& c, std::ostream* os) { *os << c.name; }
 
 class SameLogger : public ::testing::TestWithParam<TSameLoggerCase> {};
 
-// The logger answered V1.40 before its runs, and was to be given V1.52.
-TEST_P(SameLogger, TellsALoggerPutOnInPlaceOfTheOneThatRunsLeft) {
-  const TLoggerAnswer before{kClassOrv7WD, 0x0128};
-  const TLoggerAnswer image{kClassOrv7WD, 0x0134};
-  EXPECT_EQ(MayBeTheSameLogger(GetParam().state, before, image, GetParam().answer), GetParam().same);
-}
-
 constexpr TLoggerAnswer kOld{kClassOrv7WD, 0x0128};
 constexpr TLoggerAnswer kNew{kClassOrv7WD, 0x0134};
+
+// The logger answered V1.40 (kOld) before its runs, and was to be given V1.52 (kNew).
+TEST_P(SameLogger, TellsALoggerPutOnInPlaceOfTheOneThatRunsLeft) {
+  EXPECT_EQ(MayBeTheSameLogger(GetParam().state, kOld, kNew, GetParam().answer), GetParam().same);
+}
+
 constexpr TLoggerAnswer kOther{kClassOrv7WD, 0x0110};
 constexpr TLoggerAnswer kBl3{kClassBootloaderBl3, 0x0300};
 

@@ -27,10 +27,6 @@ std::vector<TLinePart> Updating(const std::string& step) {
   return {{"updating"}, {" 23%  6 min 1 s left  "}, {"  " + step, TGiveWay::Step}};
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The port name at the start of a fitted line, as it must look: whole, or its
 // start, "…" and at least its last 12 columns.
 void ExpectPortKept(const std::string& line, const std::string& port) {
@@ -42,7 +38,7 @@ void ExpectPortKept(const std::string& line, const std::string& port) {
   EXPECT_EQ(port.rfind(head, 0), 0U) << line;
   const std::string tail = line.substr(ellipsis + std::string("…").size(), line.find("  ") - ellipsis - 3);
   EXPECT_GE(TextColumns(tail), 12U) << line;
-  EXPECT_TRUE(EndsWith(port, tail)) << line;
+  EXPECT_TRUE(port.ends_with(tail)) << line;
 }
 
 struct TWidthAndPort {
@@ -70,8 +66,8 @@ TEST_P(FittedScreen, ShowsOneRowPerLineAndNeverCutsWhatTheOperatorMustDo) {
   }
   if (columns < 60) return;  // too narrow for a shortened name and the status: cut at the width
   for (std::size_t i = 1; i < lines.size(); ++i) ExpectPortKept(lines[i], port);
-  EXPECT_TRUE(EndsWith(lines[1], kFailed) || EndsWith(lines[1], kFailedWithState)) << lines[1];
-  EXPECT_TRUE(EndsWith(lines[2], kPassed)) << lines[2];
+  EXPECT_TRUE(lines[1].ends_with(kFailed) || lines[1].ends_with(kFailedWithState)) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with(kPassed)) << lines[2];
   EXPECT_NE(lines[3].find("updating 23%  6 min 1 s left"), std::string::npos) << lines[3];
 }
 
@@ -107,7 +103,7 @@ TEST(FitScreen, LeavesTheStateOutBeforeTheStatusAndShortensTheNamesFirst) {
   // The names give way first: both lines keep their state on 132 columns.
   const auto lines = FitScreen({{kFtdi, Failed()}, {kCp2102, Failed()}}, 132);
   for (const std::string& line : lines) {
-    EXPECT_TRUE(EndsWith(line, kFailedWithState)) << line;
+    EXPECT_TRUE(line.ends_with(kFailedWithState)) << line;
     EXPECT_EQ(TextColumns(line), 131U) << line;
   }
   ExpectPortKept(lines[1], kCp2102);

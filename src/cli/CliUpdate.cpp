@@ -11,7 +11,6 @@
 #include "catalogue/uFWVersions.h"
 #include "engine/uOptions.h"
 #include "link/OpenFailure.h"
-#include "platform/FileAppend.h"
 #include "run/AttemptRecord.h"
 #include "run/ExitStatus.h"
 #include "run/LoggerProbe.h"
@@ -154,7 +153,7 @@ class TCliWindow {
   // counted; the run goes on.
   void Log(const std::string& text) {
     if (FLogFile.empty()) return;
-    const std::string failure = AppendToFile(FLogFile, ReportLogLine(FPort, text));
+    const std::string failure = AppendToReportLog(FLogFile, FPort, text);
     if (failure.empty()) return;
     if (FLogLinesLost++ > 0) return;
     FLogFailure = failure;

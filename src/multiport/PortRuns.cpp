@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "engine/uCommNotify.h"
-#include "platform/FileAppend.h"
 #include "run/ExitStatus.h"
 #include "run/ReportLog.h"
 #include "run/UpdateEstimate.h"
@@ -65,6 +64,8 @@ int TPortRun::Status() const {
 }
 
 TLoggerState TPortRun::State() const { return loggerState.value_or(tracker.State()); }
+
+std::string TPortRun::Outcome() const { return outcome.empty() ? kEndedWithoutResult : outcome; }
 
 TPortRunner::TPortRunner(const TCliOptions& options, TCliConsole& console, bool drawLines, TAttemptSink* record)
     : FOptions(options), FRecord(record), FConsole(console), FDrawLines(drawLines) {}
@@ -256,7 +257,7 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
     for (const std::string& line : run.errorLines) lines.push_back(TaggedLine(run.shownPort, line));
   if (!run.exitStatus && !FOptions.logFile.empty()) {
     const auto log = [&](const std::string& text) {
-      const std::string failure = AppendToFile(FOptions.logFile, ReportLogLine(run.port, text));
+      const std::string failure = AppendToReportLog(FOptions.logFile, run.port, text);
       if (failure.empty()) return;
       ++run.logLinesLost;
       if (run.logError.empty()) run.logError = failure;
@@ -271,7 +272,7 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
                                               .firmwareFile = FOptions.firmwareFile,
                                               .exitStatus = run.Status(),
                                               .state = run.State(),
-                                              .outcome = run.outcome.empty() ? kEndedWithoutResult : run.outcome});
+                                              .outcome = run.Outcome()});
     if (const std::string failure = FRecord->Append(attempt); !failure.empty())
       lines.push_back(TaggedLine(run.shownPort, FRecord->LostRowText(failure)));
   }

@@ -60,6 +60,9 @@ struct TPortRun {
   // The logger's state: as the run's final event says it; after a process
   // that ended without saying, as its notifications tell.
   TLoggerState State() const;
+  // The text that ended the run, or kEndedWithoutResult for a process that
+  // ended without saying.
+  std::string Outcome() const;
 };
 
 class TPortRunner {

@@ -11,7 +11,6 @@
 #include "run/RunEvent.h"
 #include "run/UpdateEstimate.h"
 #include "uitext/TextTable.h"
-#include "uitext/uNotifyText.h"
 
 namespace orv {
 
@@ -91,7 +90,7 @@ class TSeveralPorts {
     std::vector<std::vector<std::string>> rows;
     for (const auto& run : FRuns)
       rows.push_back({run->shownPort, std::to_string(run->Status()), LoggerStateSummary(run->State()),
-                      FormatDuration(run->attempt.Duration()), run->outcome.empty() ? kEndedWithoutResult : run->outcome});
+                      FormatDuration(run->attempt.Duration()), run->Outcome()});
     std::ostringstream table;
     table << TableText({{"Port"}, {"Status"}, {"Logger state", TColumnAlign::Left, 38}, {"Time", TColumnAlign::Left, 14},
                         {"Outcome"}},

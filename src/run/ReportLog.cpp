@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/FileAppend.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 
@@ -21,6 +22,10 @@ std::string ReportLogLine(const std::string& port, const std::string& text) {
 std::string LostLogLinesText(int lost, const std::string& path, const std::string& reason) {
   return std::to_string(lost) + (lost == 1 ? " line" : " lines") + " of the report could not be written to the log " +
          QuotedText(path) + " (" + reason + ").";
+}
+
+std::string AppendToReportLog(const std::string& path, const std::string& port, const std::string& text) {
+  return AppendToFile(path, ReportLogLine(port, text));
 }
 
 }  // namespace orv

@@ -20,4 +20,8 @@ std::string LogDateTime(const std::tm& local);
 // printable: one line, whatever the port's name holds.
 std::string ReportLogLine(const std::string& port, const std::string& text);
 
+// Appends the log line of `text` on `port` to the log at `path`. Returns an
+// empty string, or the operating system's reason why it could not.
+std::string AppendToReportLog(const std::string& path, const std::string& port, const std::string& text);
+
 }  // namespace orv

@@ -60,7 +60,8 @@ class TBench {
       : FOptions(options),
         FConsole(console),
         FRunner(options, console, console.errMovesCursor && !options.json, record),
-        FPollInterval(pollInterval) {}
+        FPollInterval(pollInterval),
+        FImage(ImageAnswer(ImageToWrite(options.firmwareFile))) {}
 
   int Run(const std::vector<std::string>& ports) {
     std::unique_lock lock(FRunner.Mutex());
@@ -156,7 +157,7 @@ class TBench {
 
   // Whether the logger that answered runs the image that an update would write.
   bool RunsTheImage(const TProbeAnswer& answer) const {
-    return answer.kind == TProbeAnswer::TKind::Answered && answer.logger == ImageAnswer(ImageToWrite(FOptions.firmwareFile));
+    return answer.kind == TProbeAnswer::TKind::Answered && answer.logger == FImage;
   }
 
   // Whether the answer comes from another logger than the one that the slot
@@ -165,7 +166,7 @@ class TBench {
     if (!LoggerStillOn(slot.state) || answer.kind != TProbeAnswer::TKind::Answered || !slot.found) return false;
     // A logger left alone keeps what it runs.
     const TLoggerState state = slot.state == TSlotState::Skipped ? TLoggerState::NotChanged : slot.run->State();
-    return !MayBeTheSameLogger(state, slot.found->logger, ImageAnswer(ImageToWrite(FOptions.firmwareFile)), answer.logger);
+    return !MayBeTheSameLogger(state, slot.found->logger, FImage, answer.logger);
   }
 
   // Updates the logger on `slot` in the port process of its new run; blocks
@@ -178,7 +179,7 @@ class TBench {
     std::lock_guard lock(FRunner.Mutex());
     for (const std::string& line : lines) Say(line);
     const int status = run->Status();
-    slot.lastOutcome = run->outcome.empty() ? kEndedWithoutResult : run->outcome;
+    slot.lastOutcome = run->Outcome();
     if (status == kExitCompleted) {
       ++slot.passed;
       FBellsDue += kBellsPassed;
@@ -250,7 +251,10 @@ class TBench {
   }
 
   TBenchCounters Counters() const {
-    return {Sum(&TSlot::passed), Sum(&TSlot::failed), Sum(&TSlot::skipped), Total()};
+    const int passed = Sum(&TSlot::passed);
+    const int failed = Sum(&TSlot::failed);
+    const int skipped = Sum(&TSlot::skipped);
+    return {passed, failed, skipped, passed + failed + skipped};
   }
 
   // A counter over every slot; slots are never removed.
@@ -260,14 +264,12 @@ class TBench {
     return sum;
   }
 
-  int Total() const { return Sum(&TSlot::passed) + Sum(&TSlot::failed) + Sum(&TSlot::skipped); }
-
   // Loggers an hour since the bench started; none in its first minute, when
   // the rate would say nothing.
-  std::optional<long> PerHour() const {
+  std::optional<long> PerHour(int total) const {
     const auto running = TClock::now() - FStarted;
     if (running < kRateAfter) return std::nullopt;
-    return std::lround(Total() / std::chrono::duration<double, std::ratio<3600>>(running).count());
+    return std::lround(total / std::chrono::duration<double, std::ratio<3600>>(running).count());
   }
 
   std::string CountersText() const {
@@ -276,7 +278,7 @@ class TBench {
     text << counters.passed << " passed, " << counters.failed << " failed, ";
     if (FOptions.skipCurrent) text << counters.skipped << " left alone, ";
     text << counters.total << " in all";
-    if (const auto perHour = PerHour()) text << ", " << *perHour << " per hour";
+    if (const auto perHour = PerHour(counters.total)) text << ", " << *perHour << " per hour";
     return text.str();
   }
 
@@ -363,7 +365,8 @@ class TBench {
   int Summarize() {
     const int status = FFirstFailed ? FFirstFailed->status : kExitCompleted;
     if (FOptions.json) {
-      TBenchOutcomeEvent end{status, Counters(), PerHour()};
+      const TBenchCounters counters = Counters();
+      TBenchOutcomeEvent end{status, counters, PerHour(counters.total)};
       if (FFirstFailed) end.firstFailedPort = FFirstFailed->port;
       FConsole.out << RunEventLine({end}) << std::endl;
       return status;
@@ -399,6 +402,9 @@ class TBench {
   TCliConsole& FConsole;
   TPortRunner FRunner;
   const milliseconds FPollInterval;
+  // What a logger runs after the update: the firmware file is loaded before
+  // the bench starts and stays.
+  const TLoggerAnswer FImage;
   const TClock::time_point FStarted = TClock::now();
 
   // Guarded by the runner's lock.

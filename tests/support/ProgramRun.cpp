@@ -8,21 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
 
 namespace orv::test {
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The environment of the program: ours, with `environment` set on top.
 std::vector<std::string> MergedEnvironment(const TEnvironment& environment) {
@@ -46,6 +39,11 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 }  // namespace
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 namespace {
 
@@ -93,7 +91,7 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& 
   });
   if (whileRunning) whileRunning(pid);
   const int status = WaitForExit(pid);
-  return {status, ReadWhole(outPath), ReadWhole(errPath)};
+  return {status, FileText(outPath), FileText(errPath)};
 }
 
 TRunResult RunProgramIntoClosedPipes(const std::vector<std::string>& argv, const TEnvironment& environment,

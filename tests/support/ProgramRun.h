@@ -18,6 +18,9 @@ struct TRunResult {
 
 using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 
+// All that the file at `path` holds; empty when there is none.
+std::string FileText(const std::filesystem::path& path);
+
 // Runs `argv` (argv[0] is the program's path) with no terminal and no input,
 // with `environment` set on top of ours; standard output and error go through
 // files in `folder`. `whileRunning` gets the process id before it is waited for.
