@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   const TCliPacing pacing = CliPacing();
   const TCliRequest request = PrepareCliRun(argc, argv, pacing, OpenCsvRecord);
   if (request.exitStatus) return *request.exitStatus;
-  TCliConsole console = RunConsole(request.severalLoggers);
+  TCliConsole console = RunConsole(request.SeveralLoggers());
   TAttemptSink* const record = request.record.get();
   if (request.options.watch) return RunBench(request.options, request.ports, console, pacing.pollInterval, record);
   if (request.ports.size() > 1) return RunOnSeveralPorts(request.options, request.ports, console, record);

@@ -43,7 +43,7 @@ bool AskOnTerminal(const std::string& question) {
     return false;
   }
   // A Ctrl-C that did not end the read (Wine's console does not) answers No as well.
-  if (gInterrupted) return false;
+  if (Interrupted()) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
 }
 
@@ -226,7 +226,6 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
   // Only now: standard input has one reader at a time.
   if (options.stdinControl) WatchControlInput(interrupt);
 
-  request.severalLoggers = options.watch || ports.size() > 1;
   gSelectedImage = -1;
   if (!options.firmwareFile.empty()) {
     if (const auto failure = LoadFile(options.firmwareFile)) return end(Refuse(options, *failure));
@@ -234,7 +233,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
     // send each logger to its bootloader and leave it there (--info-only
     // writes nothing). A single run keeps its report, which tells of the
     // fault after the logger's answers.
-    if (request.severalLoggers && !options.infoOnly) {
+    if (request.SeveralLoggers() && !options.infoOnly) {
       if (const auto fault = WhyTheFileCannotUpdate(options.firmwareFile))
         return end(Refuse(options, fault->what + "; no logger is sent anything, as every update with it would stop "
                                                  "with error " + std::to_string(fault->error) +

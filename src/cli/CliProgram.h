@@ -20,8 +20,10 @@ struct TCliRequest {
   std::optional<int> exitStatus;  // set: the program ends with it, without a run
   TCliOptions options;
   std::vector<std::string> ports;        // where the runs go (the bench's first slots)
-  bool severalLoggers = false;           // the bench, or more than one port
   std::unique_ptr<TAttemptSink> record;  // --record; none without it
+
+  // The bench, or more than one port.
+  bool SeveralLoggers() const { return options.watch || ports.size() > 1; }
 };
 
 // Opens the record that --record names.

@@ -36,8 +36,6 @@ class TCliWindow {
   TCliWindow(TCliConsole& console, const TCliOptions& options, const std::string& port, TAttemptSink* record)
       : FConsole(console),
         FOptions(options),
-        FJson(options.json),
-        FLogFile(options.logFile),
         FPort(port),
         FRecord(record) {
     // Asked before the run: the adapter may be gone at its end.
@@ -53,7 +51,7 @@ class TCliWindow {
 
   void Report(const std::string& text) {
     ClearBar();
-    if (FJson) {
+    if (FOptions.json) {
       WriteEvent(TReportLineEvent{text});
     } else {
       FConsole.out << ReportLineNow(text) << '\n';
@@ -70,7 +68,7 @@ class TCliWindow {
     FAttempt.Observe(code, value, reaction.action);
     ClearBar();
     if (code == ncUpdateBegins) FEstimate.emplace(gSelectedImage);
-    if (FJson) {
+    if (FOptions.json) {
       TNotifyEvent event{code, value, reaction.text};
       if (code == ncUpdateBegins) event.estimate = FEstimate->Total();
       if (code == ncProgress && FEstimate) event.remaining = FEstimate->RemainingAt(value);
@@ -128,7 +126,7 @@ class TCliWindow {
     Error() << "Another logger answers on " << PrintableText(FPort) << ", it runs " << runs
             << ": the one that was being updated was taken off. Its update ends here; run the update again for "
                "the new one.\n";
-    if (FJson) WriteEvent(TAnotherLoggerEvent{runs});
+    if (FOptions.json) WriteEvent(TAnotherLoggerEvent{runs});
     return false;
   }
 
@@ -141,8 +139,8 @@ class TCliWindow {
     Log(RunResultText(status, state));
     if (FRecord) Record(status, state);
     if (FLogLinesLost > 0)
-      FConsole.err << CliMessage(LostLogLinesText(FLogLinesLost, FLogFile, FLogFailure)) << std::endl;
-    if (FJson) WriteEvent(TRunOutcomeEvent{status, state, FOutcome, FLogLinesLost});
+      FConsole.err << CliMessage(LostLogLinesText(FLogLinesLost, FOptions.logFile, FLogFailure)) << std::endl;
+    if (FOptions.json) WriteEvent(TRunOutcomeEvent{status, state, FOutcome, FLogLinesLost});
   }
 
  private:
@@ -152,16 +150,16 @@ class TCliWindow {
   // A line that the log does not take is said at once (the first time) and
   // counted; the run goes on.
   void Log(const std::string& text) {
-    if (FLogFile.empty()) return;
-    const std::string failure = AppendToReportLog(FLogFile, FPort, text);
+    if (FOptions.logFile.empty()) return;
+    const std::string failure = AppendToReportLog(FOptions.logFile, FPort, text);
     if (failure.empty()) return;
     if (FLogLinesLost++ > 0) return;
     FLogFailure = failure;
     ClearBar();
-    FConsole.err << CliMessage("cannot write to the log " + QuotedText(FLogFile) + ": " + failure +
+    FConsole.err << CliMessage("cannot write to the log " + QuotedText(FOptions.logFile) + ": " + failure +
                                "; the update goes on.")
                  << std::endl;
-    if (FJson) WriteEvent(TLogErrorEvent{failure});
+    if (FOptions.json) WriteEvent(TLogErrorEvent{failure});
   }
 
   // The attempt's row in the record; a row that the record does not take is
@@ -176,7 +174,7 @@ class TCliWindow {
                                                               .outcome = FOutcome}));
     if (failure.empty()) return;
     FConsole.err << CliMessage(FRecord->LostRowText(failure)) << std::endl;
-    if (FJson) WriteEvent(TRecordErrorEvent{failure});
+    if (FOptions.json) WriteEvent(TRecordErrorEvent{failure});
   }
 
   // The bar, its percent and the time left, within the terminal's width: the
@@ -209,8 +207,6 @@ class TCliWindow {
 
   TCliConsole& FConsole;
   const TCliOptions& FOptions;
-  bool FJson;
-  std::string FLogFile;
   std::string FPort;
   TAttemptSink* FRecord;  // none without --record
   int FLogLinesLost = 0;

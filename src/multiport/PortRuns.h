@@ -25,6 +25,9 @@
 
 namespace orv {
 
+// The outcome of a port process that ended without its final event.
+inline constexpr const char* kEndedWithoutResult = "ended without a result";
+
 using TRunClock = std::chrono::steady_clock;
 
 // One port's process and what the runner knows of it. The fields below the

@@ -34,7 +34,7 @@ class TSeveralPorts {
     bool cancelSent = false;
     while (!AllDone()) {
       FRunner.WaitForChange(lock, kRedrawEvery);
-      if (gInterrupted && !cancelSent) {
+      if (Interrupted() && !cancelSent) {
         cancelSent = true;
         for (auto& run : FRuns) FRunner.Cancel(*run);
       }

@@ -1,7 +1,5 @@
 #include "AttemptRecord.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -11,7 +9,6 @@
 #include "link/SerialPort.h"
 #include "platform/Sha256.h"
 #include "platform/UsbPath.h"
-#include "uitext/uPrintableText.h"
 
 namespace orv {
 

@@ -16,9 +16,6 @@
 
 namespace orv {
 
-// The outcome of a port process that ended without its final event.
-inline constexpr const char* kEndedWithoutResult = "ended without a result";
-
 // One row of the record.
 struct TAttempt {
   std::tm started{};  // local time

@@ -4,13 +4,11 @@
 
 namespace orv {
 
-std::atomic<bool> gInterrupted{false};
 std::atomic<int> gInterrupts{0};
 std::atomic<bool> gHungUp{false};
 namespace {
 
 bool Interrupt(int interruptThatEnds) {
-  gInterrupted = true;
   gCancel = true;
   return ++gInterrupts >= interruptThatEnds;
 }

@@ -6,18 +6,18 @@
 
 namespace orv {
 
-// Set by the interrupt handler: the user asked to cancel. Stays set, so that
-// a run that the program repeats is cancelled as well.
-extern std::atomic<bool> gInterrupted;
-
 // How many times the user has interrupted.
 extern std::atomic<int> gInterrupts;
+
+// Whether the user asked to cancel. Stays so, so that a run that the program
+// repeats is cancelled as well.
+inline bool Interrupted() { return gInterrupts > 0; }
 
 // Set when the terminal was closed (SIGHUP). A run goes on to its outcome; the
 // bench takes it for the first interrupt, as nobody watches it any more.
 extern std::atomic<bool> gHungUp;
 
-// The user's interrupt: counts it, sets gInterrupted and the cancel request.
+// The user's interrupt: counts it and sets the cancel request.
 // Returns whether it is the one that ends the program at once: the second.
 // Safe in a signal handler.
 bool RequestInterrupt();

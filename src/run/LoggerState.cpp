@@ -97,6 +97,15 @@ const char* LoggerStateName(TLoggerState state) {
   return "";
 }
 
+std::optional<TLoggerState> LoggerStateNamed(std::string_view name) {
+  for (const TLoggerState state :
+       {TLoggerState::NotChanged, TLoggerState::SentToBootloader, TLoggerState::FoundInBootloader,
+        TLoggerState::InBootloader, TLoggerState::ProgrammedNotConfirmed, TLoggerState::Updated,
+        TLoggerState::UpdatedOtherClass})
+    if (name == LoggerStateName(state)) return state;
+  return std::nullopt;
+}
+
 const char* LoggerStateSummary(TLoggerState state) {
   switch (state) {
     case TLoggerState::NotChanged: return "not changed";

@@ -3,7 +3,9 @@
 // the question a technician asks first when an update fails ("can I unplug
 // it?"). The desktop program's texts and the exit statuses are not affected.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
@@ -60,6 +62,9 @@ TLoggerAnswer ImageAnswer(std::int32_t source);
 
 // A short name for machines ("in-bootloader").
 const char* LoggerStateName(TLoggerState state);
+
+// The state whose LoggerStateName is `name`, if any.
+std::optional<TLoggerState> LoggerStateNamed(std::string_view name);
 
 // A short description for tables ("in its bootloader, application erased").
 const char* LoggerStateSummary(TLoggerState state);

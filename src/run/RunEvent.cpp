@@ -44,13 +44,6 @@ constexpr const char* kTotal = "total";
 constexpr const char* kPerHour = "per_hour";
 constexpr const char* kBench = "bench";
 
-// Every state, for reading one back by its name.
-constexpr TLoggerState kLoggerStates[] = {
-    TLoggerState::NotChanged,   TLoggerState::SentToBootloader,       TLoggerState::FoundInBootloader,
-    TLoggerState::InBootloader, TLoggerState::ProgrammedNotConfirmed, TLoggerState::Updated,
-    TLoggerState::UpdatedOtherClass,
-};
-
 // A firmware version word, which an event writes as VersionText does: "1.52".
 struct TVersionWord {
   std::uint16_t word = 0;
@@ -90,9 +83,8 @@ bool Read(const json& field, milliseconds& value) {
 bool Read(const json& field, TLoggerState& value) {
   std::string name;
   if (!Read(field, name)) return false;
-  const auto* state = std::find_if(std::begin(kLoggerStates), std::end(kLoggerStates),
-                                   [&](TLoggerState each) { return name == LoggerStateName(each); });
-  if (state == std::end(kLoggerStates)) return false;
+  const std::optional<TLoggerState> state = LoggerStateNamed(name);
+  if (!state) return false;
   value = *state;
   return true;
 }
