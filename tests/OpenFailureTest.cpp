@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "PortPeer.h"
-#include "cli/CliOpenFailure.h"
+#include "run/OpenFailureAdvice.h"
 #include "link/OpenFailure.h"
 #include "link/SerialPort.h"
 #include "run/OpenFailureAdvice.h"
@@ -266,7 +266,7 @@ TEST(OpenFailureAdvice, HoldsTheReasonAndWhatHelps) {
   }
 }
 
-TEST(OpenFailureAdvice, CommandLineSaysWhyAndWhatToDo) {
+TEST(OpenFailureAdvice, SaysWhyAndWhatToDo) {
   struct TCase {
     TOpenFailure failure;
     const char* advice;
@@ -285,7 +285,15 @@ TEST(OpenFailureAdvice, CommandLineSaysWhyAndWhatToDo) {
        "/dev/ttyUSB0: Inappropriate ioctl for device: it is no serial port."},
       {{TKind::Other, "Invalid argument", ""}, "/dev/ttyUSB0: Invalid argument."},
   };
-  for (const TCase& c : cases) EXPECT_EQ(CliOpenFailureText(AdviceOnOpenFailure("/dev/ttyUSB0", c.failure)), c.advice);
+  for (const TCase& c : cases)
+    EXPECT_EQ(OpenFailureText(AdviceOnOpenFailure("/dev/ttyUSB0", c.failure), TAdviceReader::CommandLine), c.advice);
+}
+
+TEST(OpenFailureAdvice, TheWindowPointsToItsPortBoxNotToAnOption) {
+  const TOpenFailure missing{TKind::NotFound, "No such file or directory", ""};
+  EXPECT_EQ(OpenFailureText(AdviceOnOpenFailure("/dev/ttyUSB0", missing), TAdviceReader::Window),
+            "/dev/ttyUSB0: No such file or directory.\n"
+            "Check the cable and the port name; the port box lists the adapters there are.");
 }
 
 }  // namespace

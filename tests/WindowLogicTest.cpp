@@ -53,8 +53,11 @@ class TRecordingView final : public TMainView {
     calls.push_back("report:" + line.substr(line.find(" -> ") + 4));
   }
   void ClearReport() override { calls.push_back("clear"); }
-  bool Ask(const std::string& question) override {
+  // Kept apart from the calls: the state line's own tests read it.
+  void SetStateLine(const std::string& text) override { stateLine = text; }
+  bool Ask(const std::string& question, TAnswer defaultAnswer) override {
     calls.push_back("ask:" + question);
+    defaultAnswers.push_back(defaultAnswer);
     WhileOpen();
     return answer;
   }
@@ -77,9 +80,12 @@ class TRecordingView final : public TMainView {
     WhileOpen();
   }
   TRect MainFrame() const override { return {200, 100, 450, 300}; }
-  std::string ProgramFolder() const override { return "/opt/orv"; }
+  std::string ProgramFolder() const override { return programFolder; }
+  std::string DocumentsFolder() const override { return "/home/tech/Documents"; }
   void StartRestartTimer(int ms) override { calls.push_back("timer:" + std::to_string(ms)); }
   void StopRestartTimer() override { calls.push_back("timer-stop"); }
+  void StartEndTimer(int ms) override { calls.push_back("end-timer:" + std::to_string(ms)); }
+  void Quit() override { calls.push_back("quit"); }
   void WakeUp() override { calls.push_back("wake"); }
 
   // Runs the hook for the dialog now open, once.
@@ -100,6 +106,9 @@ class TRecordingView final : public TMainView {
   std::string chosenFile;
   std::function<void()> whileOpen;  // runs while the next dialog is open
   TOverview overview;
+  std::string stateLine;
+  std::vector<TAnswer> defaultAnswers;
+  std::string programFolder = "/opt/orv";
 };
 
 struct TStartedRun {
@@ -153,7 +162,7 @@ class WindowLogic : public ::testing::Test {
   std::unique_ptr<TfrmMain> logic;
 };
 
-TCalls StartCalls() { return {"report:" + kStart, "status:" + kStart, "progress:0", "busy"}; }
+TCalls StartCalls() { return {"title:" + kTitle, "report:" + kStart, "status:" + kStart, "progress:0", "busy"}; }
 
 TCalls operator+(TCalls a, const TCalls& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -369,10 +378,9 @@ TEST_F(WindowLogic, AWorkerThatCannotStartIsReportedAndTheWindowGoesIdle) {
   view.Take();
   logic->btnProgClick();
   const TCalls calls = view.Take();
-  ASSERT_GE(calls.size(), 4u);
-  EXPECT_EQ(TCalls(calls.begin(), calls.begin() + 4), TCalls({"clear", "report:" + kStart, "status:" + kStart, "progress:0"}));
-  EXPECT_EQ(calls[4], "busy");
-  EXPECT_EQ(calls[5], "idle");
+  ASSERT_GE(calls.size(), 7u);
+  EXPECT_EQ(TCalls(calls.begin(), calls.begin() + 6), TCalls{"clear"} + StartCalls());
+  EXPECT_EQ(calls[6], "idle");
   EXPECT_EQ(calls.back().rfind("error:The update cannot be started: ", 0), 0u) << calls.back();
   EXPECT_FALSE(logic->Running());
   EXPECT_EQ(logic->ApplicationTitle(), kTitle);
@@ -428,6 +436,7 @@ struct TModeCase {
   std::vector<const char*> args;
   int btnProgWidth, btnFileLeft;
   bool fileShown, readInfoOnlyShown, reportShown;
+  int clientHeight;  // the panel grows to hold the state line below the lowest control
   const char* status;
   const char* question;  // of the Update button, or nullptr
 };
@@ -448,7 +457,8 @@ TEST_P(StartUp, LaysTheWindowOutByMode) {
   EXPECT_EQ(layout.fileShown, c.fileShown);
   EXPECT_EQ(layout.readInfoOnlyShown, c.readInfoOnlyShown);
   EXPECT_EQ(layout.reportShown, c.reportShown);
-  EXPECT_EQ(layout.ClientHeight(), 220);
+  EXPECT_EQ(layout.ClientHeight(), c.clientHeight);
+  EXPECT_EQ(layout.stateLine.top, (c.readInfoOnlyShown ? layout.chkReadInfoOnly : layout.btnClose).Bottom() + 8);
   EXPECT_EQ(view.portText, "COM9") << "the first port is chosen";
   const TCalls calls = view.Take();
   EXPECT_EQ(TCalls(calls.end() - 3, calls.end()), TCalls({std::string("status:") + c.status, "idle", "title:" + kTitle}));
@@ -460,15 +470,30 @@ TEST_P(StartUp, LaysTheWindowOutByMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, StartUp,
-    ::testing::Values(TModeCase{"Normal", false, {}, 139, 0, false, false, false, "", kSaveQuestion},
-                      TModeCase{"NormalClearing", false, {"mf:+"}, 139, 0, false, false, false, "F", kClearQuestion},
-                      TModeCase{"NormalIgnoresServiceOptions", false, {"f:+"}, 139, 0, false, false, false, "",
+    ::testing::Values(TModeCase{"Normal", false, {}, 139, 0, false, false, false, 251, "", kSaveQuestion},
+                      TModeCase{"NormalClearing", false, {"mf:+"}, 139, 0, false, false, false, 251, "F", kClearQuestion},
+                      TModeCase{"NormalIgnoresServiceOptions", false, {"f:+"}, 139, 0, false, false, false, 251, "",
                                 kSaveQuestion},
-                      TModeCase{"Service", true, {}, 139, 0, false, true, true, "", nullptr},
-                      TModeCase{"ServiceWithFiles", true, {"f:+"}, 69, 127, true, true, true, "", nullptr}),
+                      TModeCase{"Service", true, {}, 139, 0, false, true, true, 288, "", nullptr},
+                      TModeCase{"ServiceWithFiles", true, {"f:+"}, 69, 127, true, true, true, 288, "", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowLogic, TheFileDialogStartsInTheProgramsFolderThenWhereTheUserLastChose) {
+TEST_F(WindowLogic, TheFirstFileDialogStartsInAProgramFolderOfTheUsersOwnElseInTheDocuments) {
+  const std::string own = ::testing::TempDir();
+  view.programFolder = own;
+  Open(true, {"f:+"});
+  logic->btnFileClick();
+  // An installed program's folder (here one that does not exist) is no place for firmware files.
+  view.programFolder = "/nonexistent/orv7";
+  Open(true, {"f:+"});
+  logic->btnFileClick();
+  TCalls chosen;
+  for (const std::string& call : view.Take())
+    if (call.rfind("choose:", 0) == 0) chosen.push_back(call);
+  EXPECT_EQ(chosen, TCalls({"choose:" + own, "choose:/home/tech/Documents"}));
+}
+
+TEST_F(WindowLogic, EachLaterFileDialogStartsWhereTheUserLastChose) {
   Open(true, {"f:+"});
   view.Take();
   view.chosenFile = "/data/fw/missing.txt";
@@ -479,7 +504,7 @@ TEST_F(WindowLogic, TheFileDialogStartsInTheProgramsFolderThenWhereTheUserLastCh
   TCalls chosen;
   for (const std::string& call : view.Take())
     if (call.rfind("choose:", 0) == 0) chosen.push_back(call);
-  EXPECT_EQ(chosen, TCalls({"choose:/opt/orv", "choose:/data/fw"}));
+  EXPECT_EQ(chosen, TCalls({"choose:/home/tech/Documents", "choose:/data/fw"}));
 }
 
 TEST_F(WindowLogic, TheOverviewOpensOverTheMainWindowWithTheBuiltInImage) {

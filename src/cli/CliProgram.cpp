@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "CliOpenFailure.h"
 #include "CliUpdate.h"
 #include "catalogue/uFWVersions.h"
 #include "config/uComPorts.h"
@@ -135,7 +134,7 @@ int ListPorts() {
   // A listed port that this user may not open: why, and how to get the right.
   for (const TSerialPortInfo& port : ports)
     if (const auto denied = PortAccessDenied(port.name))
-      std::cerr << CliOpenFailureText(AdviceOnOpenFailure(port.name, *denied)) << '\n';
+      std::cerr << OpenFailureText(AdviceOnOpenFailure(port.name, *denied), TAdviceReader::CommandLine) << '\n';
   return 0;
 }
 

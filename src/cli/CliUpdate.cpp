@@ -7,7 +7,6 @@
 #include <sstream>
 #include <utility>
 
-#include "CliOpenFailure.h"
 #include "catalogue/uFWVersions.h"
 #include "engine/uOptions.h"
 #include "link/OpenFailure.h"
@@ -285,7 +284,7 @@ int RunCliUpdate(const TCliOptions& options, const std::string& port, TCliConsol
   // After the report's own text: why the system refused the port, and what to do.
   if (status == ecPortNotReady) {
     if (const auto failure = LastOpenFailure(port))
-      window.Error() << CliOpenFailureText(AdviceOnOpenFailure(port, *failure)) << '\n';
+      window.Error() << OpenFailureText(AdviceOnOpenFailure(port, *failure), TAdviceReader::CommandLine) << '\n';
   }
   window.Finish(status);
   return status;

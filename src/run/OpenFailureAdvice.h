@@ -1,7 +1,6 @@
 #pragma once
-// What the user can do about a port that did not open, as data that a front
-// end words in its own way (the command line on standard error: cli/
-// CliOpenFailure.h). The link says why the system refused the port
+// What the user can do about a port that did not open, and its wording for
+// each front end. The link says why the system refused the port
 // (link/OpenFailure.h); this says what that means and what helps.
 #include <string>
 
@@ -32,5 +31,14 @@ struct TOpenFailureAdvice {
 // The advice on `failure`, the failure of an open of `port` (LastOpenFailure,
 // PortAccessDenied).
 TOpenFailureAdvice AdviceOnOpenFailure(const std::string& port, const TOpenFailure& failure);
+
+// Who reads the advice: where it points to the list of adapters, it names the
+// command line's option or the window's port box.
+enum class TAdviceReader { CommandLine, Window };
+
+// "<port>: <system text>", what that means, and on a second line what to do
+// where there is something to do. The port is made printable; no line end at
+// the end.
+std::string OpenFailureText(const TOpenFailureAdvice& advice, TAdviceReader reader);
 
 }  // namespace orv

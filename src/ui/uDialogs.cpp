@@ -21,12 +21,12 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
 
 }  // namespace
 
-bool TQtDialogs::Confirm(QWidget* parent, const QString& question) {
+bool TQtDialogs::Confirm(QWidget* parent, const QString& question, TAnswer defaultAnswer) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), ForDisplay(question), QMessageBox::NoButton,
                   parent);
   QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-  box.setDefaultButton(yes);
+  box.setDefaultButton(defaultAnswer == TAnswer::Yes ? yes : no);
   box.setEscapeButton(no);
   box.exec();
   return box.clickedButton() == yes;

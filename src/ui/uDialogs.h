@@ -4,6 +4,8 @@
 // loop. TQtDialogs shows the real ones.
 #include <QString>
 
+#include "window/uMainView.h"
+
 class QDialog;
 class QWidget;
 
@@ -13,9 +15,10 @@ class TDialogs {
  public:
   virtual ~TDialogs() = default;
 
-  // A question titled "Confirm" with the buttons "Yes" (the default) and
-  // "No". True only on "Yes". Blocks until it is answered.
-  virtual bool Confirm(QWidget* parent, const QString& question) = 0;
+  // A question titled "Confirm" with the buttons "Yes" and "No", Enter
+  // pressing `defaultAnswer`'s. True only on "Yes". Blocks until it is
+  // answered.
+  virtual bool Confirm(QWidget* parent, const QString& question, TAnswer defaultAnswer) = 0;
 
   // A box with `text` and an OK button; blocks until it is closed.
   virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
@@ -33,7 +36,7 @@ class TDialogs {
 
 class TQtDialogs final : public TDialogs {
  public:
-  bool Confirm(QWidget* parent, const QString& question) override;
+  bool Confirm(QWidget* parent, const QString& question, TAnswer defaultAnswer) override;
   void ShowMessage(QWidget* parent, const QString& text) override;
   void ShowError(QWidget* parent, const QString& text) override;
   QString GetOpenFileName(QWidget* parent, const QString& startPath) override;

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -95,6 +96,13 @@ void TQtMainWindow::BuildControls() {
   chkReadInfoOnly = new QCheckBox(QStringLiteral("Read info only"), Panel1);
   chkReadInfoOnly->setObjectName(QStringLiteral("chkReadInfoOnly"));
 
+  StateLine = new QLabel(Panel1);
+  StateLine->setObjectName(QStringLiteral("StateLine"));
+  StateLine->setWordWrap(true);
+  StateLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  StateLine->setTextFormat(Qt::PlainText);
+  StateLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
   QStatusBar* statusBar1 = statusBar();
   statusBar1->setObjectName(QStringLiteral("StatusBar1"));
   statusBar1->setSizeGripEnabled(false);
@@ -113,6 +121,9 @@ void TQtMainWindow::BuildControls() {
   FRestartTimer = new QTimer(this);
   FRestartTimer->setObjectName(QStringLiteral("restartTimer"));
   FRestartTimer->setSingleShot(true);
+  FEndTimer = new QTimer(this);
+  FEndTimer->setObjectName(QStringLiteral("endTimer"));
+  FEndTimer->setSingleShot(true);
 
   connect(btnProg, &QPushButton::clicked, this, [this] { FLogic.btnProgClick(); });
   connect(btnFile, &QPushButton::clicked, this, [this] { FLogic.btnFileClick(); });
@@ -121,6 +132,7 @@ void TQtMainWindow::BuildControls() {
   connect(menInfoFirmware, &QAction::triggered, this, [this] { FLogic.menInfoFirmwareClick(); });
   connect(menInfoFile, &QAction::triggered, this, [this] { FLogic.menInfoFileClick(); });
   connect(FRestartTimer, &QTimer::timeout, this, [this] { FLogic.RestartTimerElapsed(); });
+  connect(FEndTimer, &QTimer::timeout, this, [this] { FLogic.EndTimerElapsed(); });
 }
 
 void TQtMainWindow::ApplyLayout(const TMainLayout& layout) {
@@ -136,6 +148,7 @@ void TQtMainWindow::ApplyLayout(const TMainLayout& layout) {
   QRect check = ToQRect(layout.chkReadInfoOnly);
   check.setHeight(std::max(check.height(), chkReadInfoOnly->sizeHint().height()));
   chkReadInfoOnly->setGeometry(check);
+  StateLine->setGeometry(ToQRect(layout.stateLine));
   chkReadInfoOnly->setVisible(layout.readInfoOnlyShown);
   btnFile->setVisible(layout.fileShown);
   menInfoFile->setVisible(layout.fileShown);
@@ -230,7 +243,11 @@ void TQtMainWindow::ClearReport() {
   if (FProtocol) FProtocol->Clear();
 }
 
-bool TQtMainWindow::Ask(const std::string& question) { return FDialogs.Confirm(this, FromUtf8(question)); }
+void TQtMainWindow::SetStateLine(const std::string& text) { StateLine->setText(FromUtf8(text)); }
+
+bool TQtMainWindow::Ask(const std::string& question, TAnswer defaultAnswer) {
+  return FDialogs.Confirm(this, FromUtf8(question), defaultAnswer);
+}
 void TQtMainWindow::ShowMessage(const std::string& text) { FDialogs.ShowMessage(this, FromUtf8(text)); }
 void TQtMainWindow::ShowError(const std::string& text) { FDialogs.ShowError(this, FromUtf8(text)); }
 
@@ -255,8 +272,19 @@ std::string TQtMainWindow::ProgramFolder() const {
   return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
 
+std::string TQtMainWindow::DocumentsFolder() const {
+  return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).toStdString();
+}
+
 void TQtMainWindow::StartRestartTimer(int ms) { FRestartTimer->start(ms); }
 void TQtMainWindow::StopRestartTimer() { FRestartTimer->stop(); }
+void TQtMainWindow::StartEndTimer(int ms) { FEndTimer->start(ms); }
+
+void TQtMainWindow::Quit() {
+  // The logic has closed: the close event asks nothing.
+  close();
+  QCoreApplication::quit();
+}
 void TQtMainWindow::WakeUp() { QCoreApplication::postEvent(this, new QEvent(kWakeUp)); }
 
 bool TQtMainWindow::event(QEvent* e) {

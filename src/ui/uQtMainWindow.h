@@ -71,15 +71,19 @@ class TQtMainWindow final : public QMainWindow, private TMainView {
   bool IsActiveApplication() const override;
   void AddReportLine(const std::string& line) override;
   void ClearReport() override;
-  bool Ask(const std::string& question) override;
+  void SetStateLine(const std::string& text) override;
+  bool Ask(const std::string& question, TAnswer defaultAnswer) override;
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   std::string ChooseFile(const std::string& folder) override;
   void ShowOverview(const TOverview& overview) override;
   TRect MainFrame() const override;
   std::string ProgramFolder() const override;
+  std::string DocumentsFolder() const override;
   void StartRestartTimer(int ms) override;
   void StopRestartTimer() override;
+  void StartEndTimer(int ms) override;
+  void Quit() override;
   void WakeUp() override;
 
   TDialogs& FDialogs;
@@ -101,10 +105,12 @@ class TQtMainWindow final : public QMainWindow, private TMainView {
   QPushButton* btnCancel = nullptr;
   QCheckBox* chkReadInfoOnly = nullptr;
   TElidedLabel* StatusText = nullptr;
+  QLabel* StateLine = nullptr;
   QMenu* menInfo = nullptr;
   QAction* menInfoFirmware = nullptr;
   QAction* menInfoFile = nullptr;
   QTimer* FRestartTimer = nullptr;
+  QTimer* FEndTimer = nullptr;
 };
 
 // Creates the program's windows in start-up order: the main window (which

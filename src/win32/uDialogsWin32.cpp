@@ -30,10 +30,11 @@ LRESULT CALLBACK NameQuestionButtons(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-bool AskYesNo(HWND owner, const std::string& question) {
+bool AskYesNo(HWND owner, const std::string& question, TAnswer defaultAnswer) {
   tQuestionHook = SetWindowsHookExW(WH_CBT, &NameQuestionButtons, nullptr, GetCurrentThreadId());
   const int answer = MessageBoxW(owner, WideFromUtf8(question).c_str(), kConfirmTitle,
-                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1 | MB_APPLMODAL);
+                                 MB_YESNO | MB_ICONQUESTION | MB_APPLMODAL |
+                                     (defaultAnswer == TAnswer::Yes ? MB_DEFBUTTON1 : MB_DEFBUTTON2));
   if (tQuestionHook) {
     UnhookWindowsHookEx(tQuestionHook);
     tQuestionHook = nullptr;

@@ -9,13 +9,16 @@
 
 #include <string>
 
+#include "window/uMainView.h"
+
 namespace orv::win32 {
 
 inline constexpr const wchar_t* kConfirmTitle = L"Confirm";
 
-// A question titled "Confirm" with the buttons "Yes" (the default) and "No",
-// in these words whatever the language of Windows; true on "Yes".
-bool AskYesNo(HWND owner, const std::string& question);
+// A question titled "Confirm" with the buttons "Yes" and "No", in these
+// words whatever the language of Windows, Enter pressing `defaultAnswer`'s;
+// true on "Yes".
+bool AskYesNo(HWND owner, const std::string& question, TAnswer defaultAnswer);
 
 // A message box with an OK button, titled `title`; `icon` is MB_ICONERROR
 // or 0.

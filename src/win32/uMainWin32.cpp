@@ -1,6 +1,7 @@
 #include "uMainWin32.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,7 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 // The dialog manager (RunMessageLoop) moves the focus among the controls.
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 constexpr UINT_PTR kRestartTimer = 1;
+constexpr UINT_PTR kEndTimer = 2;
 // At 120 pixels per inch, as the window's places.
 constexpr int kFontHeight = 14;
 // Entries that the open port list shows before it scrolls.
@@ -84,6 +86,8 @@ void TMainWindow::CreateControls() {
   // Hidden until a run takes the place of "Close".
   CreateControl(0, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, idBtnCancel);
   CreateControl(0, WC_BUTTONW, L"Read info only", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, idChkReadInfoOnly);
+  // Wrapped text; SS_NOPREFIX: a port name's "&" is no shortcut.
+  CreateControl(0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, idStateLine);
   // One text field. The window places it, without a size grip: its own size
   // is fixed.
   const HWND statusBar1 =
@@ -128,6 +132,7 @@ void TMainWindow::PlaceControls() {
   place(idBtnClose, FLayout.btnClose);
   place(idBtnCancel, FLayout.btnCancel);
   place(idChkReadInfoOnly, FLayout.chkReadInfoOnly);
+  place(idStateLine, FLayout.stateLine);
   // A drop-down box is as high as its closed field; the height it is given
   // beyond that is its open list's.
   const TRect port = Scaled(FLayout.cbxPort, FDpi, kMainDesignDpi);
@@ -290,7 +295,13 @@ void TMainWindow::AddReportLine(const std::string& line) { FProtocol->Add(line);
 
 void TMainWindow::ClearReport() { FProtocol->Clear(); }
 
-bool TMainWindow::Ask(const std::string& question) { return AskYesNo(FWindow, question); }
+void TMainWindow::SetStateLine(const std::string& text) {
+  SetWindowTextW(Control(idStateLine), WideFromUtf8(text).c_str());
+}
+
+bool TMainWindow::Ask(const std::string& question, TAnswer defaultAnswer) {
+  return AskYesNo(FWindow, question, defaultAnswer);
+}
 
 // Boxes carry the application title, as the task bar shows it.
 void TMainWindow::ShowMessage(const std::string& text) { ShowBox(FWindow, FLogic->ApplicationTitle(), text, 0); }
@@ -309,9 +320,24 @@ std::string TMainWindow::ProgramFolder() const {
   return Utf8FromWide(std::filesystem::path(path).parent_path().wstring());
 }
 
+std::string TMainWindow::DocumentsFolder() const {
+  PWSTR path = nullptr;
+  std::string folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) folder = Utf8FromWide(path);
+  CoTaskMemFree(path);
+  return folder;
+}
+
 void TMainWindow::StartRestartTimer(int ms) { SetTimer(FWindow, kRestartTimer, static_cast<UINT>(ms), nullptr); }
 
 void TMainWindow::StopRestartTimer() { KillTimer(FWindow, kRestartTimer); }
+
+void TMainWindow::StartEndTimer(int ms) { SetTimer(FWindow, kEndTimer, static_cast<UINT>(ms), nullptr); }
+
+void TMainWindow::Quit() {
+  // The logic has closed: nothing is asked.
+  if (FWindow) DestroyWindow(FWindow);
+}
 
 void TMainWindow::WakeUp() { FNotify->WakeUp(); }
 
@@ -370,9 +396,10 @@ LRESULT TMainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
       if (FLogic && IsPortChange(wParam, lParam)) FLogic->WMDeviceChange();
       return TRUE;
     case WM_TIMER:
-      if (wParam != kRestartTimer) break;
-      KillTimer(window, kRestartTimer);  // single-shot
-      FLogic->RestartTimerElapsed();
+      if (wParam != kRestartTimer && wParam != kEndTimer) break;
+      KillTimer(window, wParam);  // single-shot
+      if (wParam == kRestartTimer) FLogic->RestartTimerElapsed();
+      if (wParam == kEndTimer) FLogic->EndTimerElapsed();
       return 0;
     case WM_SETCURSOR:
       if (SetBusyPointer(FBusy, lParam)) return TRUE;

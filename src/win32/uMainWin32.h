@@ -35,6 +35,7 @@ enum TMainControlId : int {
   idBtnCancel,
   idChkReadInfoOnly,
   idStatusBar1,
+  idStateLine,
   idMenInfoFirmware = 200,
   idMenInfoFile,
 };
@@ -69,15 +70,19 @@ class TMainWindow final : public TMainView {
   bool IsActiveApplication() const override;
   void AddReportLine(const std::string& line) override;
   void ClearReport() override;
-  bool Ask(const std::string& question) override;
+  void SetStateLine(const std::string& text) override;
+  bool Ask(const std::string& question, TAnswer defaultAnswer) override;
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
   std::string ChooseFile(const std::string& folder) override;
   void ShowOverview(const TOverview& overview) override;
   TRect MainFrame() const override;
   std::string ProgramFolder() const override;
+  std::string DocumentsFolder() const override;
   void StartRestartTimer(int ms) override;
   void StopRestartTimer() override;
+  void StartEndTimer(int ms) override;
+  void Quit() override;
   void WakeUp() override;
 
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

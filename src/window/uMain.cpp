@@ -9,6 +9,9 @@
 #include "config/uParams.h"
 #include "config/uStartOptions.h"
 #include "engine/uOptions.h"
+#include "link/OpenFailure.h"
+#include "platform/FolderAccess.h"
+#include "run/OpenFailureAdvice.h"
 #include "run/RunLoop.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
@@ -24,6 +27,8 @@ std::string FolderOf(const std::string& fileName) { return std::filesystem::path
 // cancel request, and the window repeats without bound, until a run succeeds,
 // fails otherwise or is cancelled.
 TCommandRuns UserCommandRuns() { return TCommandRuns(std::nullopt, TRunStart::ClearingCancel); }
+
+std::string TimeLeftText(std::chrono::milliseconds left) { return "About " + FormatDuration(left) + " left."; }
 
 }  // namespace
 
@@ -42,7 +47,10 @@ TfrmMain::TfrmMain(TMainView& view, TNotifyTargetPtr hWindow, TListComPorts list
 
 void TfrmMain::FormCreate() {
   SetApplicationTitle(kMainTitle);
+  // A copy in the user's own folder starts its file dialog there, beside the
+  // firmware files that came with it; an installed one in the documents.
   FFileFolder = FView.ProgramFolder();
+  if (!MayCreateFilesIn(FFileFolder)) FFileFolder = FView.DocumentsFolder();
   const bool service = FIsServiceMode();
   FView.UntickReadInfoOnly();
   // "cp:-" is accepted and changes nothing: the platform must always match.
@@ -75,14 +83,13 @@ void TfrmMain::ShowMessageText(const std::string& text) {
   FView.ShowMessage(text);
 }
 
-bool TfrmMain::Ask(const std::string& question) {
+bool TfrmMain::Ask(const std::string& question, TAnswer defaultAnswer) {
   const THold hold(*this);
-  return FView.Ask(question);
+  return FView.Ask(question, defaultAnswer);
 }
 
 std::string TfrmMain::ChooseFile() {
-  // The first dialog starts in the program's folder; each later one where
-  // the user last chose a file.
+  // Each dialog but the first starts where the user last chose a file.
   std::string fileName;
   {
     const THold hold(*this);
@@ -129,10 +136,19 @@ bool TfrmMain::PrepareImage(const std::string& fileName) {
 
 void TfrmMain::StartUpdate(std::int32_t cmd) {
   FRuns = UserCommandRuns();
+  FLoggerState = {};
+  FEstimate.reset();
+  FRepeats = 0;
+  FFirstRepeatStamp.clear();
+  ShowStateLine("");
   Restart(cmd);
 }
 
 void TfrmMain::Restart(std::int32_t cmd) {
+  // A question answered after the program was told to end starts nothing.
+  if (FClosed) return;
+  // The title's percent starts again with the bar.
+  SetApplicationTitle(kMainTitle);
   const std::string text = StartText(FView.PortText());
   AddToReport(text);
   SetStatus(text);
@@ -153,6 +169,7 @@ void TfrmMain::RefuseStart(const std::string& reason) {
   FView.Beep();
   const std::string text = StartFailureText(reason);
   SetStatus(OnOneLine(text));
+  ShowStateLine(LoggerStateAdvice(FLoggerState.State()));
   const THold hold(*this);
   FView.ShowError(text);
 }
@@ -168,12 +185,66 @@ void TfrmMain::ShowTexts(const TNotifyReaction& reaction) {
   if (reaction.toStatus && reaction.statusFirst) SetStatus(reaction.text);
   if (reaction.toReport) AddToReport(reaction.text);
   if (reaction.toStatus && !reaction.statusFirst) SetStatus(reaction.text);
-  if (reaction.toBox) ShowMessageText(reaction.text);
+  // A program that is ending opens no box: nobody would close it.
+  if (reaction.toBox && !FEnding) ShowMessageText(reaction.text);
+}
+
+void TfrmMain::ShowStateLine(const std::string& text) {
+  FStateLine = text;
+  FView.SetStateLine(text);
+}
+
+std::string TfrmMain::OutcomeText(std::int32_t code, std::int32_t value) const {
+  const TLoggerState state = FLoggerState.State();
+  std::string text;
+  if (code == ncFailed && value == ecPortNotReady) {
+    if (const auto failure = LastOpenFailure(FPort)) {
+      text = OpenFailureText(AdviceOnOpenFailure(FPort, *failure), TAdviceReader::Window);
+      // A logger that the runs did not touch needs no word beside the port.
+      if (state == TLoggerState::NotChanged) return text;
+      text += '\n';
+    }
+  }
+  return text + LoggerStateAdvice(state);
+}
+
+void TfrmMain::ObserveForStateLine(std::int32_t code, std::int32_t value, TRunStep step) {
+  FLoggerState.Observe(code, value);
+  std::string text;
+  switch (step) {
+    case TRunStep::GoOn:
+      if (code == ncUpdateBegins) {
+        FEstimate.emplace(gSelectedImage);
+        text = "The update takes about " + FormatDuration(FEstimate->Total()) + " at 9600 baud.";
+      } else if (code == ncProgress && FEstimate) {
+        text = TimeLeftText(FEstimate->RemainingAt(value));
+      } else if (code == ncImageWritten && FEstimate) {
+        text = TimeLeftText(FEstimate->AfterImage());
+      } else {
+        return;  // the line keeps what it says
+      }
+      break;
+    case TRunStep::RepeatAtOnce:
+    case TRunStep::RepeatAfterPause:
+      // A fault that never goes away repeats without end: the count shows it.
+      if (FRepeats++ == 0) FFirstRepeatStamp = TimeStampNow();
+      FEstimate.reset();
+      text = LoggerStateAdvice(FLoggerState.State());
+      break;
+    case TRunStep::Completed:
+    case TRunStep::Failed:
+    case TRunStep::NoRepeatLeft:
+      text = OutcomeText(code, value);
+      break;
+  }
+  if (FRepeats > 0) text += "\nRepeat " + std::to_string(FRepeats) + " since " + FFirstRepeatStamp + ".";
+  ShowStateLine(text);
 }
 
 void TfrmMain::WMCommNotify(std::int32_t code, std::int32_t value) {
   const TNotifyReaction reaction = DescribeNotification(code, value, FView.PortText());
   const TRunStep step = FRuns.After(reaction.action);
+  ObserveForStateLine(code, value, step);
   switch (step) {
     case TRunStep::Completed:
       FView.SetProgress(100);
@@ -192,6 +263,13 @@ void TfrmMain::WMCommNotify(std::int32_t code, std::int32_t value) {
       break;
   }
   ShowTexts(reaction);
+  if (FEnding && step != TRunStep::GoOn) {
+    // The run stopped for the end that was asked for: no repeat.
+    if (FRunning) UpdateFinished();
+    Close();
+    FView.Quit();
+    return;
+  }
   if (step == TRunStep::RepeatAtOnce) Restart(0);
   if (step == TRunStep::RepeatAfterPause) RestartAfterPause(value);
 }
@@ -226,7 +304,7 @@ void TfrmMain::RestartTimerElapsed() {
 
 void TfrmMain::Notify(std::int32_t code, std::int32_t value) {
   if (FClosed) return;
-  if (Holding() || !FHeld.empty()) {
+  if (!FHeld.empty() || (Holding() && !FEnding)) {
     FHeld.emplace_back(code, value);
     return;
   }
@@ -234,7 +312,9 @@ void TfrmMain::Notify(std::int32_t code, std::int32_t value) {
 }
 
 void TfrmMain::HandleHeldNotifications() {
-  while (!FClosed && !Holding() && !FHeld.empty()) {
+  // A program that is ending handles the run's last notifications under an
+  // open dialog too: they open no box, and the run's end ends the program.
+  while (!FClosed && (!Holding() || FEnding) && !FHeld.empty()) {
     const auto [code, value] = FHeld.front();
     FHeld.pop_front();
     WMCommNotify(code, value);
@@ -251,17 +331,45 @@ void TfrmMain::WMDeviceChange() {
 }
 
 bool TfrmMain::FormCloseQuery() {
-  if (Running() && !Ask(kCloseQuestion)) return false;
-  // A running worker ends at its next transfer attempt. A pending restart is
-  // dropped, and so is every notification still held or yet to come: none
-  // may open a box or start a run once the user chose to close.
+  if (FClosed) return true;
+  // Enter keeps the update running: closing now leaves the logger erased.
+  if (Running() && !Ask(kCloseQuestion, TAnswer::No)) return false;
+  // A running worker ends at its next transfer attempt.
   if (Running()) gCancel = true;
+  Close();
+  return true;
+}
+
+void TfrmMain::Close() {
+  // A pending restart is dropped, and so is every notification still held or
+  // yet to come: none may open a box or start a run once the program ends.
   FView.StopRestartTimer();
   FRestartPending = false;
   FRestartDue = false;
   FHeld.clear();
   FClosed = true;
-  return true;
+}
+
+bool TfrmMain::EndRequested() {
+  // In the pause before a repeat no worker runs: nothing to wait for.
+  if (FEnding || FClosed || !Running() || FRestartPending) {
+    if (Running() && !FClosed) ShowStateLine(LoggerStateAdvice(FLoggerState.State()));
+    Close();
+    return true;
+  }
+  FEnding = true;
+  gCancel = true;
+  ShowStateLine("The program ends: the update stops at its next transfer.");
+  FView.StartEndTimer(static_cast<int>(kEndWait.count()));
+  // Notifications held under an open dialog are due now.
+  if (!FHeld.empty()) FView.WakeUp();
+  return false;
+}
+
+void TfrmMain::EndTimerElapsed() {
+  if (!FEnding || FClosed) return;
+  Close();
+  FView.Quit();
 }
 
 void TfrmMain::btnProgClick() {

@@ -4,9 +4,11 @@
 // automatic restarts, the holds around dialogs, the device change and the
 // close question. A view (TMainView) shows it; the view calls the handlers
 // when the user acts and Notify when a worker's notification arrives.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +17,9 @@
 #include "config/uServiceMode.h"
 #include "engine/uCommNotify.h"
 #include "engine/uCommThread.h"
+#include "run/LoggerState.h"
 #include "run/RunLoop.h"
+#include "run/UpdateEstimate.h"
 #include "uMainView.h"
 #include "uWindowPlaces.h"
 
@@ -25,6 +29,11 @@ struct TNotifyReaction;
 
 inline constexpr const char* kMainTitle = "Orv7WD Firmware Update v2017-10-25";
 inline constexpr const char* kCloseQuestion = "The update is not finished!\r\nDo you really close the program ?";
+
+// How long a request to end the program from outside (a signal, the end of
+// the session) waits for the running update to stop at its next transfer.
+// Windows offers to end a program that holds up a shutdown after about 5 s.
+inline constexpr std::chrono::milliseconds kEndWait{4000};
 
 // Fills the list with the serial ports to offer, as ListComPorts does.
 using TListComPorts = std::function<void(std::vector<TSerialPortInfo>&)>;
@@ -55,6 +64,15 @@ class TfrmMain {
   // Whether the window may close; asks during a run. When it may, the run is
   // cancelled, and no notification, held or to come, is handled any more.
   bool FormCloseQuery();
+
+  // A request to end the program that comes from outside: a signal, or the
+  // session that ends. Asks nothing. True: the program may end now (nothing
+  // runs, or this is the second request). False: the running update is
+  // cancelled at its next transfer, and the view's Quit comes once its
+  // outcome is shown, or when the end timer runs out.
+  bool EndRequested();
+  // The view's end timer (StartEndTimer) ran out.
+  void EndTimerElapsed();
 
   // A serial port came or went.
   void WMDeviceChange();
@@ -88,6 +106,8 @@ class TfrmMain {
   const TMainLayout& Layout() const { return FLayout; }
   // Whether notifications wait: a dialog is open.
   bool Holding() const { return FHolds > 0; }
+  // What the state line shows.
+  const std::string& StateLine() const { return FStateLine; }
 
  private:
   // Every question, box, file dialog and the overview is shown under a hold:
@@ -110,7 +130,7 @@ class TfrmMain {
   void ShowTexts(const TNotifyReaction& reaction);
   // The bar and the application title at `percent`.
   void ShowProgress(std::int32_t percent);
-  bool Ask(const std::string& question);
+  bool Ask(const std::string& question, TAnswer defaultAnswer = TAnswer::Yes);
   std::string ChooseFile();
   // Runs `read` on the firmware file; false, after telling the user why, when
   // it cannot be read.
@@ -121,6 +141,16 @@ class TfrmMain {
   // The command's next run: busy state and a new worker with the command
   // number `cmd`.
   void Restart(std::int32_t cmd);
+  // Stops handling anything more: no pending restart, no notification held
+  // or yet to come.
+  void Close();
+
+  // The state line: what the runs of the command so far tell.
+  void ObserveForStateLine(std::int32_t code, std::int32_t value, TRunStep step);
+  void ShowStateLine(const std::string& text);
+  // The logger's state and what to do; after a port that did not open, why
+  // first.
+  std::string OutcomeText(std::int32_t code, std::int32_t value) const;
 
   TMainView& FView;
   TNotifyTargetPtr FhWindow;
@@ -140,6 +170,13 @@ class TfrmMain {
   bool FRestartDue = false;      // the pause ended while a dialog was open
   std::int32_t FRestartCmd = 0;
   bool FClosed = false;
+  bool FEnding = false;  // a request from outside waits for the run to stop
+
+  TLoggerStateTracker FLoggerState;      // over the runs of the command
+  std::optional<TUpdateEstimate> FEstimate;  // from the programming's start on
+  int FRepeats = 0;
+  std::string FFirstRepeatStamp;  // the report's time stamp of the first repeat
+  std::string FStateLine;
 };
 
 }  // namespace orv

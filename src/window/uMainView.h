@@ -20,6 +20,9 @@ struct TOverview {
   bool operator==(const TOverview&) const = default;
 };
 
+// The button of a question that Enter presses.
+enum class TAnswer { Yes, No };
+
 class TMainView {
  public:
   virtual ~TMainView() = default;
@@ -55,9 +58,15 @@ class TMainView {
   virtual void AddReportLine(const std::string& line) = 0;
   virtual void ClearReport() = 0;
 
+  // The state line below the bar: what the logger is left as and what to do,
+  // why a port did not open, the time left, the repeats. Empty clears it. It
+  // may hold line breaks ("\n") and is wrapped to the line's width.
+  virtual void SetStateLine(const std::string& text) = 0;
+
   // Modal dialogs: each returns when the user has closed it. Ask is titled
-  // "Confirm", with the buttons "Yes" (the default) and "No"; true on "Yes".
-  virtual bool Ask(const std::string& question) = 0;
+  // "Confirm", with the buttons "Yes" and "No"; true on "Yes". Enter presses
+  // `defaultAnswer`'s button.
+  virtual bool Ask(const std::string& question, TAnswer defaultAnswer) = 0;
   virtual void ShowMessage(const std::string& text) = 0;
   virtual void ShowError(const std::string& text) = 0;
   // An open-file dialog without a file-type filter that starts in `folder`;
@@ -67,12 +76,18 @@ class TMainView {
 
   // The main window's outer frame, in screen pixels.
   virtual TRect MainFrame() const = 0;
-  // The folder of the program's own file.
+  // The folder of the program's own file, and the user's documents folder.
   virtual std::string ProgramFolder() const = 0;
+  virtual std::string DocumentsFolder() const = 0;
 
   // A single-shot timer: after `ms` the view calls TfrmMain::RestartTimerElapsed.
   virtual void StartRestartTimer(int ms) = 0;
   virtual void StopRestartTimer() = 0;
+  // A single-shot timer: after `ms` the view calls TfrmMain::EndTimerElapsed.
+  virtual void StartEndTimer(int ms) = 0;
+  // Ends the program now, without the close question: the logic has ended
+  // what was running, or has waited long enough.
+  virtual void Quit() = 0;
   // Any time, from the window's thread: the view calls
   // TfrmMain::HandleHeldNotifications from its event loop soon, not from
   // inside this call.

@@ -7,6 +7,8 @@ namespace {
 
 // Room between the Update and File buttons when they share one place.
 constexpr int kSplitGap = 8;
+// Room between the state line and the controls above and below it.
+constexpr int kStateLineGap = 8;
 // How much of a window that is pushed back into reach stays visible sideways.
 constexpr int kMinVisibleWidth = 100;
 
@@ -29,6 +31,9 @@ TMainLayout LayoutByMode(int fileMode) {
   } else {
     layout.btnProg.width = layout.btnClose.width;
   }
+  const int above = layout.readInfoOnlyShown ? layout.chkReadInfoOnly.Bottom() : layout.btnClose.Bottom();
+  layout.stateLine.top = above + kStateLineGap;
+  layout.Panel1.height = layout.stateLine.Bottom() + kStateLineGap;
   return layout;
 }
 

@@ -27,6 +27,9 @@ struct TMainLayout {
   TRect btnClose{250, 107, 139, 41};
   TRect btnCancel{250, 107, 139, 41};  // the place of btnClose, which it takes during a run
   TRect chkReadInfoOnly{32, 168, 145, 17};
+  // Below the controls that the mode shows (LayoutByMode), four lines high;
+  // the panel grows to hold it.
+  TRect stateLine{16, 0, 409, 68};
   int statusBarHeight = 19;
   bool fileShown = false;          // btnFile and the "File version" entry
   bool readInfoOnlyShown = false;  // chkReadInfoOnly

@@ -34,9 +34,9 @@ TEST(QtDialogs, QuestionIsTitledConfirmAndReturnAnswersYes) {
     for (const QAbstractButton* button : box.buttons()) buttons << button->text();
     QTest::keyClick(&box, Qt::Key_Return);
   });
-  EXPECT_TRUE(dialogs.Confirm(nullptr, "The update is not finished!\r\nDo you really close the program ?"));
+  EXPECT_TRUE(dialogs.Confirm(nullptr, "Do you really update?", TAnswer::Yes));
   EXPECT_EQ(title, "Confirm");
-  EXPECT_EQ(text, "The update is not finished!\nDo you really close the program ?");
+  EXPECT_EQ(text, "Do you really update?");
   buttons.sort();
   EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));
 }
@@ -44,7 +44,19 @@ TEST(QtDialogs, QuestionIsTitledConfirmAndReturnAnswersYes) {
 TEST(QtDialogs, EscapeAnswersNo) {
   TQtDialogs dialogs;
   WhenTheBoxIsUp([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
-  EXPECT_FALSE(dialogs.Confirm(nullptr, "Do you save your measurements ?\r\nDo you really continue without saving ?"));
+  EXPECT_FALSE(dialogs.Confirm(nullptr, "Do you save your measurements ?\r\nDo you really continue without saving ?",
+                               TAnswer::Yes));
+}
+
+TEST(QtDialogs, EnterAnswersNoWhereNoIsTheDefault) {
+  TQtDialogs dialogs;
+  QString text;
+  WhenTheBoxIsUp([&](QMessageBox& box) {
+    text = box.text();
+    QTest::keyClick(&box, Qt::Key_Return);
+  });
+  EXPECT_FALSE(dialogs.Confirm(nullptr, "The update is not finished!\r\nDo you really close the program ?", TAnswer::No));
+  EXPECT_EQ(text, "The update is not finished!\nDo you really close the program ?");
 }
 
 }  // namespace

@@ -21,8 +21,9 @@
 
 namespace orv::test {
 
-bool TScriptedDialogs::Confirm(QWidget*, const QString& question) {
+bool TScriptedDialogs::Confirm(QWidget*, const QString& question, TAnswer defaultAnswer) {
   questions << question;
+  defaultAnswers.push_back(defaultAnswer);
   if (whileAsking) whileAsking();
   return answer;
 }

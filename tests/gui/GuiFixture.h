@@ -31,7 +31,7 @@ namespace orv::test {
 // Answers every dialog at once and keeps what was shown.
 class TScriptedDialogs final : public TDialogs {
  public:
-  bool Confirm(QWidget* parent, const QString& question) override;
+  bool Confirm(QWidget* parent, const QString& question, TAnswer defaultAnswer) override;
   void ShowMessage(QWidget* parent, const QString& text) override;
   void ShowError(QWidget* parent, const QString& text) override;
   QString GetOpenFileName(QWidget* parent, const QString& startPath) override;
@@ -43,6 +43,7 @@ class TScriptedDialogs final : public TDialogs {
   std::function<void()> whileShowing;  // runs while a message box is open
 
   QStringList questions, messages, errors, startPaths;
+  std::vector<TAnswer> defaultAnswers;  // of each question, in order
   int modalWindows = 0;
 };
 

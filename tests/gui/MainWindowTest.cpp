@@ -41,7 +41,7 @@ TEST_F(MainWindow, HasEveryControlInOrderWithItsText) {
     if (auto* button = qobject_cast<QAbstractButton*>(child)) texts << button->text();
   }
   EXPECT_EQ(names, QStringList({"Bevel1", "Label1", "cbxPort", "ProgressBar1", "btnProg", "btnFile", "btnClose",
-                                "btnCancel", "chkReadInfoOnly"}));
+                                "btnCancel", "chkReadInfoOnly", "StateLine"}));
   EXPECT_EQ(texts, QStringList({"Update", "File", "Close", "Cancel", "Read info only"}));
   EXPECT_EQ(Find<QLabel>("Label1")->text(), "Comport:");
   EXPECT_TRUE(PortBox()->isEditable());
@@ -57,7 +57,7 @@ TEST_F(MainWindow, HasEveryControlInOrderWithItsText) {
   EXPECT_EQ(entries, QStringList({"menInfoFirmware=Firmware", "menInfoFile=File version"}));
 
   // The window is cut down to the panel and the status bar below its menu bar.
-  EXPECT_EQ(panel1->height(), 201);
+  EXPECT_EQ(panel1->height(), 232);
   EXPECT_EQ(frmMain->height(),
             frmMain->menuBar()->height() + panel1->height() + Find<QStatusBar>("StatusBar1")->height());
 }

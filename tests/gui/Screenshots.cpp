@@ -41,7 +41,7 @@ bool Save(const QPixmap& picture, const char* name) {
 // Says Yes to every question, shows no box and photographs modal windows.
 class TPhotographingDialogs final : public TDialogs {
  public:
-  bool Confirm(QWidget*, const QString&) override { return true; }
+  bool Confirm(QWidget*, const QString&, TAnswer) override { return true; }
   void ShowMessage(QWidget*, const QString&) override {}
   void ShowError(QWidget*, const QString&) override {}
   QString GetOpenFileName(QWidget*, const QString&) override { return {}; }
