@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -33,7 +35,11 @@ class TRecordingView final : public TMainView {
   void SetStatus(const std::string& text) override { calls.push_back("status:" + text); }
   void SetProgress(int percent) override { calls.push_back("progress:" + std::to_string(percent)); }
   void SetApplicationTitle(const std::string& title) override { calls.push_back("title:" + title); }
-  void SetBusy(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
+  void ShowControl(TControl control, bool shown) override { this->shown[control] = shown; }
+  void EnableControl(TControl control, bool enabled) override { this->enabled[control] = enabled; }
+  std::optional<TControl> FocusedControl() const override { return focus; }
+  void FocusControl(TControl control) override { focus = control; }
+  void ShowBusy(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
   bool ReadInfoOnlyTicked() const override { return readInfoOnly; }
   void UntickReadInfoOnly() override { readInfoOnly = false; }
   void Beep() override { calls.push_back("beep"); }
@@ -107,6 +113,8 @@ class TRecordingView final : public TMainView {
   std::function<void()> whileOpen;  // runs while the next dialog is open
   TOverview overview;
   std::string stateLine;
+  std::map<TControl, bool> shown, enabled;
+  std::optional<TControl> focus;
   std::vector<TAnswer> defaultAnswers;
   std::string programFolder = "/opt/orv";
 };

@@ -164,17 +164,43 @@ void TQtMainWindow::AttachWindows(TfrmInfo& frmInfo, TfrmProtocol& frmProtocol) 
   DockAsFramesArrive(*this, frmProtocol);
 }
 
-void TQtMainWindow::SetBusy(bool busy) {
-  // The button that takes the place comes first, so that it can take the
-  // focus before the controls that had it are disabled or hidden.
-  (busy ? btnCancel : btnClose)->show();
-  MoveFocusOffTheSwappedButtons(busy);
-  (busy ? btnClose : btnCancel)->hide();
-  btnProg->setEnabled(!busy);
-  btnFile->setEnabled(!busy);
-  cbxPort->setEnabled(!busy);
-  // The image source must not change under a running worker.
-  menInfoFile->setEnabled(!busy);
+QWidget* TQtMainWindow::Widget(TControl control) const {
+  switch (control) {
+    case TControl::PortBox: return cbxPort;
+    case TControl::Update: return btnProg;
+    case TControl::File: return btnFile;
+    case TControl::Close: return btnClose;
+    case TControl::Cancel: return btnCancel;
+    case TControl::ReadInfoOnly: return chkReadInfoOnly;
+    case TControl::FileVersionEntry: break;  // an action, no widget
+  }
+  return nullptr;
+}
+
+void TQtMainWindow::ShowControl(TControl control, bool shown) {
+  if (QWidget* widget = Widget(control)) widget->setVisible(shown);
+}
+
+void TQtMainWindow::EnableControl(TControl control, bool enabled) {
+  if (control == TControl::FileVersionEntry) menInfoFile->setEnabled(enabled);
+  if (QWidget* widget = Widget(control)) widget->setEnabled(enabled);
+}
+
+std::optional<TControl> TQtMainWindow::FocusedControl() const {
+  // The window's focus widget, also while another window is active.
+  const QWidget* focus = focusWidget();
+  for (const TControl control : {TControl::PortBox, TControl::Update, TControl::File, TControl::Close,
+                                 TControl::Cancel, TControl::ReadInfoOnly}) {
+    if (focus && focus == Widget(control)) return control;
+  }
+  return std::nullopt;
+}
+
+void TQtMainWindow::FocusControl(TControl control) {
+  if (QWidget* widget = Widget(control)) widget->setFocus();
+}
+
+void TQtMainWindow::ShowBusy(bool busy) {
   if (busy == FWaitCursor) return;
   if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -182,16 +208,6 @@ void TQtMainWindow::SetBusy(bool busy) {
     QApplication::restoreOverrideCursor();
   }
   FWaitCursor = busy;
-}
-
-void TQtMainWindow::MoveFocusOffTheSwappedButtons(bool busy) {
-  // Left to Qt, the focus would move on from a disabled or hidden control to
-  // the next one in the chain, the "Read info only" box, where a space bar
-  // press toggles it unseen. It goes with the place of Close and Cancel
-  // instead; a user who put it on the box keeps it there.
-  const QWidget* focus = focusWidget();
-  if (busy && focus != chkReadInfoOnly) btnCancel->setFocus();
-  if (!busy && focus == btnCancel) btnClose->setFocus();
 }
 
 // The application title is what the task bar shows for the program. On the

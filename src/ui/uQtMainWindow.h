@@ -53,14 +53,18 @@ class TQtMainWindow final : public QMainWindow, private TMainView {
 
  private:
   void BuildControls();
-  void MoveFocusOffTheSwappedButtons(bool busy);
+  QWidget* Widget(TControl control) const;
 
   // TMainView
   void ApplyLayout(const TMainLayout& layout) override;
   void SetStatus(const std::string& text) override;
   void SetProgress(int percent) override;
   void SetApplicationTitle(const std::string& title) override;
-  void SetBusy(bool busy) override;
+  void ShowControl(TControl control, bool shown) override;
+  void EnableControl(TControl control, bool enabled) override;
+  std::optional<TControl> FocusedControl() const override;
+  void FocusControl(TControl control) override;
+  void ShowBusy(bool busy) override;
   bool ReadInfoOnlyTicked() const override;
   void UntickReadInfoOnly() override;
   void Beep() override;

@@ -216,30 +216,66 @@ void TMainWindow::SetApplicationTitle(const std::string& title) {
   SetWindowTextW(FWindow, WideFromUtf8(title).c_str());
 }
 
-void TMainWindow::SetBusy(bool busy) {
+namespace {
+
+int ControlId(TControl control) {
+  switch (control) {
+    case TControl::PortBox: return idCbxPort;
+    case TControl::Update: return idBtnProg;
+    case TControl::File: return idBtnFile;
+    case TControl::Close: return idBtnClose;
+    case TControl::Cancel: return idBtnCancel;
+    case TControl::ReadInfoOnly: return idChkReadInfoOnly;
+    case TControl::FileVersionEntry: return idMenInfoFile;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void TMainWindow::ShowControl(TControl control, bool shown) {
+  ShowWindow(Control(ControlId(control)), shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void TMainWindow::EnableControl(TControl control, bool enabled) {
+  if (control == TControl::FileVersionEntry) {
+    EnableMenuItem(menInfo, idMenInfoFile, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    return;
+  }
+  EnableWindow(Control(ControlId(control)), enabled);
+}
+
+std::optional<TControl> TMainWindow::FocusedControl() const {
+  // While another window is active, the control that gets the focus back.
+  HWND focus = GetFocus();
+  if (!focus || !IsChild(FWindow, focus)) focus = FFocus;
+  // The port box's edit field is a child of the box.
+  const HWND box = Control(idCbxPort);
+  if (focus && IsChild(box, focus)) focus = box;
+  for (const TControl control : {TControl::PortBox, TControl::Update, TControl::File, TControl::Close,
+                                 TControl::Cancel, TControl::ReadInfoOnly}) {
+    if (focus && focus == Control(ControlId(control))) return control;
+  }
+  return std::nullopt;
+}
+
+void TMainWindow::FocusControl(TControl control) {
+  // A control that is disabled or hidden keeps the focus, and the keyboard
+  // would reach nothing: the logic moves it.
+  const HWND target = Control(ControlId(control));
+  const HWND focus = GetFocus();
+  if (focus && IsChild(FWindow, focus)) {
+    SetFocus(target);
+  } else {
+    FFocus = target;
+  }
+}
+
+void TMainWindow::ShowBusy(bool busy) {
   FBusy = busy;
-  // The button that takes the place comes first, so that it can take the
-  // focus before the controls that had it are disabled or hidden.
-  ShowWindow(Control(busy ? idBtnCancel : idBtnClose), SW_SHOWNA);
-  MoveFocusOffTheSwappedButtons(busy);
-  ShowWindow(Control(busy ? idBtnClose : idBtnCancel), SW_HIDE);
-  EnableWindow(Control(idBtnProg), !busy);
-  EnableWindow(Control(idBtnFile), !busy);
-  EnableWindow(Control(idCbxPort), !busy);
-  EnableMenuItem(menInfo, idMenInfoFile, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
   FProtocol->SetBusy(busy);
   FTaskBar.SetRunning(busy);
   RefreshPointer();
-}
-
-void TMainWindow::MoveFocusOffTheSwappedButtons(bool busy) {
-  // A control that is disabled or hidden keeps the focus, and the keyboard
-  // would reach nothing. The focus goes with the place of Close and Cancel;
-  // a user who put it on "Read info only" keeps it there.
-  const HWND focus = GetFocus();
-  if (!focus || !IsChild(FWindow, focus)) return;
-  if (busy && focus != Control(idChkReadInfoOnly)) SetFocus(Control(idBtnCancel));
-  if (!busy && focus == Control(idBtnCancel)) SetFocus(Control(idBtnClose));
 }
 
 void TMainWindow::RefreshPointer() const {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,11 @@ class TMainWindow final : public TMainView {
   void SetStatus(const std::string& text) override;
   void SetProgress(int percent) override;
   void SetApplicationTitle(const std::string& title) override;
-  void SetBusy(bool busy) override;
+  void ShowControl(TControl control, bool shown) override;
+  void EnableControl(TControl control, bool enabled) override;
+  std::optional<TControl> FocusedControl() const override;
+  void FocusControl(TControl control) override;
+  void ShowBusy(bool busy) override;
   bool ReadInfoOnlyTicked() const override;
   void UntickReadInfoOnly() override;
   void Beep() override;
@@ -95,7 +100,6 @@ class TMainWindow final : public TMainView {
   void PlaceControls();
   void FitPortBoxHeight(int height);
   void ShowFileVersionEntry(bool shown);
-  void MoveFocusOffTheSwappedButtons(bool busy);
   void RefreshPointer() const;
   void OnCommand(int id);
   void Close();

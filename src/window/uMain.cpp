@@ -154,7 +154,7 @@ void TfrmMain::Restart(std::int32_t cmd) {
   SetStatus(text);
   gReadInfoOnly = FView.ReadInfoOnlyTicked();
   FView.SetProgress(0);
-  FView.SetBusy(true);
+  SetBusy(true);
   FRunning = true;
   try {
     FRuns.Start(FhWindow, cmd, FPort);
@@ -174,8 +174,26 @@ void TfrmMain::RefuseStart(const std::string& reason) {
   FView.ShowError(text);
 }
 
+void TfrmMain::SetBusy(bool busy) {
+  // The button that takes the place comes first, so that it can take the
+  // focus before the controls that had it are disabled or hidden.
+  FView.ShowControl(busy ? TControl::Cancel : TControl::Close, true);
+  // Left to the toolkit, the focus would move on from a disabled or hidden
+  // control to the next one, the "Read info only" box, where a space bar
+  // press toggles it unseen (or stay on the hidden one, out of the
+  // keyboard's reach). It goes with the place of Close and Cancel instead; a
+  // user who put it on the box keeps it there.
+  const std::optional<TControl> focus = FView.FocusedControl();
+  if (busy && focus && focus != TControl::ReadInfoOnly) FView.FocusControl(TControl::Cancel);
+  if (!busy && focus == TControl::Cancel) FView.FocusControl(TControl::Close);
+  FView.ShowControl(busy ? TControl::Close : TControl::Cancel, false);
+  for (const TControl control : {TControl::Update, TControl::File, TControl::PortBox, TControl::FileVersionEntry})
+    FView.EnableControl(control, !busy);
+  FView.ShowBusy(busy);
+}
+
 void TfrmMain::UpdateFinished() {
-  FView.SetBusy(false);
+  SetBusy(false);
   FRunning = false;
   SetApplicationTitle(kMainTitle);
 }

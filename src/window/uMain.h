@@ -126,6 +126,11 @@ class TfrmMain {
   };
 
   void FillPorts();
+  // Idle or busy: "Update", "File" and the port box enabled or not, "Close"
+  // or "Cancel" in their shared place, the "File version" entry enabled or
+  // not (the image source must not change under a running worker), the
+  // focus with the place of "Close" and "Cancel", the pointer.
+  void SetBusy(bool busy);
   void SetApplicationTitle(const std::string& title);
   void ShowTexts(const TNotifyReaction& reaction);
   // The bar and the application title at `percent`.

@@ -4,6 +4,7 @@
 // Qt window on Linux and the Win32 window on Windows implement it; tests
 // record it. Every call comes on the window's thread. Texts are UTF-8.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct TOverview {
   bool operator==(const TOverview&) const = default;
 };
 
+// The controls and the menu entry whose state the logic sets.
+enum class TControl { PortBox, Update, File, Close, Cancel, ReadInfoOnly, FileVersionEntry };
+
 // The button of a question that Enter presses.
 enum class TAnswer { Yes, No };
 
@@ -34,10 +38,19 @@ class TMainView {
   virtual void SetProgress(int percent) = 0;
   // What the desktop shows for the program, on its task-bar button.
   virtual void SetApplicationTitle(const std::string& title) = 0;
-  // Idle or busy: "Update", "File" and the port box enabled or not, "Close"
-  // or "Cancel" in their shared place, the "File version" entry enabled or
-  // not, the default or the busy pointer.
-  virtual void SetBusy(bool busy) = 0;
+  // What the logic decides of the idle and the busy state: which of "Close"
+  // and "Cancel" shows in their shared place, what is enabled, where the
+  // keyboard focus goes.
+  virtual void ShowControl(TControl control, bool shown) = 0;
+  virtual void EnableControl(TControl control, bool enabled) = 0;
+  // The control of the main window that has the keyboard focus, or gets it
+  // back when the window is next activated; none when no control of these has
+  // it (the menu entry never has).
+  virtual std::optional<TControl> FocusedControl() const = 0;
+  virtual void FocusControl(TControl control) = 0;
+  // What the system shows of a busy program: the busy pointer over its
+  // windows, and where the desktop offers it, the task bar's busy state.
+  virtual void ShowBusy(bool busy) = 0;
   virtual bool ReadInfoOnlyTicked() const = 0;
   virtual void UntickReadInfoOnly() = 0;
   // The system's default beep.
