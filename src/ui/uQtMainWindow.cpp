@@ -173,6 +173,9 @@ QWidget* TQtMainWindow::Widget(TControl control) const {
     case TControl::Cancel: return btnCancel;
     case TControl::ReadInfoOnly: return chkReadInfoOnly;
     case TControl::FileVersionEntry: break;  // an action, no widget
+    case TControl::ProgressBar: return ProgressBar1;
+    case TControl::StateLine: return StateLine;
+    case TControl::StatusBar: return statusBar();
   }
   return nullptr;
 }

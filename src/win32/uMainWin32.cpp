@@ -227,6 +227,9 @@ int ControlId(TControl control) {
     case TControl::Cancel: return idBtnCancel;
     case TControl::ReadInfoOnly: return idChkReadInfoOnly;
     case TControl::FileVersionEntry: return idMenInfoFile;
+    case TControl::ProgressBar: return idProgressBar1;
+    case TControl::StateLine: return idStateLine;
+    case TControl::StatusBar: return idStatusBar1;
   }
   return 0;
 }

@@ -21,8 +21,20 @@ struct TOverview {
   bool operator==(const TOverview&) const = default;
 };
 
-// The controls and the menu entry whose state the logic sets.
-enum class TControl { PortBox, Update, File, Close, Cancel, ReadInfoOnly, FileVersionEntry };
+// The controls and the menu entry whose state the logic sets; the last
+// three are only shown and named (uControlTexts.h), never set by the logic.
+enum class TControl {
+  PortBox,
+  Update,
+  File,
+  Close,
+  Cancel,
+  ReadInfoOnly,
+  FileVersionEntry,
+  ProgressBar,
+  StateLine,
+  StatusBar,
+};
 
 // The button of a question that Enter presses.
 enum class TAnswer { Yes, No };
