@@ -4,9 +4,13 @@
 // the layout by mode. The same tests run wherever the logic builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -17,6 +21,10 @@
 #include "config/uStartOptions.h"
 #include "engine/uCommThread.h"
 #include "engine/uOptions.h"
+#include "link/BootloaderProtocol.h"
+#include "link/OpenFailureRecord.h"
+#include "run/LoggerState.h"
+#include "run/OpenFailureAdvice.h"
 #include "window/uMain.h"
 
 namespace orv {
@@ -378,6 +386,11 @@ TEST_F(WindowLogic, ClosingAsksOnlyDuringARunAndThenCancelsIt) {
   // The run's last notification comes after the window chose to close.
   logic->Notify(ncFailed, ecCancelled);
   EXPECT_EQ(view.Take(), TCalls{});
+  // Only the close question keeps the update running on Enter.
+  EXPECT_EQ(view.defaultAnswers, (std::vector<TAnswer>{TAnswer::No, TAnswer::No}));
+  Open(false);
+  logic->btnProgClick();
+  EXPECT_EQ(view.defaultAnswers.back(), TAnswer::Yes);
 }
 
 TEST_F(WindowLogic, AWorkerThatCannotStartIsReportedAndTheWindowGoesIdle) {
@@ -393,6 +406,237 @@ TEST_F(WindowLogic, AWorkerThatCannotStartIsReportedAndTheWindowGoesIdle) {
   EXPECT_FALSE(logic->Running());
   EXPECT_EQ(logic->ApplicationTitle(), kTitle);
 }
+
+bool Matches(const std::string& text, const std::string& pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+#define EXPECT_MATCH(text, pattern) EXPECT_TRUE(Matches(text, pattern)) << (text)
+
+// The notifications of a run that reaches programming on a logger that runs
+// its application.
+void ReachProgramming(TfrmMain& logic) {
+  logic.Notify(ncDeviceClass, 0x0707);
+  logic.Notify(ncFirmwareVersion, 0x0134);
+  logic.Notify(ncDeviceClass, kClassBootloaderBl3);
+  logic.Notify(ncUpdateBegins, 0);
+}
+
+TEST_F(WindowLogic, TheStateLineGivesTheTimeWhileProgrammingAndTheLoggersStateAtTheEnd) {
+  OpenRunning();
+  ReachProgramming(*logic);
+  EXPECT_MATCH(view.stateLine, ("The update takes about .* at 9600 baud\\."));
+  logic->Notify(ncProgress, 40);
+  EXPECT_MATCH(view.stateLine, ("About .* left\\."));
+  logic->Notify(ncImageWritten, 0);
+  EXPECT_MATCH(view.stateLine, ("About .* left\\."));
+  logic->Notify(ncComplete, 0);
+  EXPECT_EQ(view.stateLine, LoggerStateAdvice(TLoggerState::Updated));
+
+  // A new start clears what the last run left.
+  logic->btnProgClick();
+  EXPECT_EQ(view.stateLine, "");
+}
+
+struct TOutcomeCase {
+  const char* name;
+  bool programmingStarted;
+  std::int32_t error;
+  TLoggerState state;
+};
+
+void PrintTo(const TOutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+class StateLineAtTheEnd : public WindowLogic, public ::testing::WithParamInterface<TOutcomeCase> {};
+
+TEST_P(StateLineAtTheEnd, SaysWhatTheLoggerIsLeftAsAndWhatToDo) {
+  const TOutcomeCase& c = GetParam();
+  OpenRunning();
+  if (c.programmingStarted) {
+    ReachProgramming(*logic);
+    logic->Notify(ncProgress, 40);
+  } else {
+    logic->Notify(ncDeviceClass, 0x0707);
+  }
+  logic->Notify(ncFailed, c.error);
+  EXPECT_EQ(view.stateLine, LoggerStateAdvice(c.state));
+  EXPECT_FALSE(logic->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, StateLineAtTheEnd,
+    ::testing::Values(TOutcomeCase{"CancelledMidProgramming", true, ecCancelled, TLoggerState::InBootloader},
+                      TOutcomeCase{"TakenOffMidProgramming", true, ecSerialFailure, TLoggerState::InBootloader},
+                      TOutcomeCase{"CancelledBeforeAnythingWasSent", false, ecCancelled, TLoggerState::SentToBootloader},
+                      TOutcomeCase{"AnotherModel", false, ecNotAccepted, TLoggerState::NotChanged}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The system's error codes of an open that failed, as the serial backend
+// records them.
+#ifdef _WIN32
+constexpr long kNoSuchPort = 2;  // ERROR_FILE_NOT_FOUND
+constexpr long kPortHeld = 5;    // ERROR_ACCESS_DENIED: another program has it open
+#else
+constexpr long kNoSuchPort = ENOENT;
+constexpr long kPortHeld = EBUSY;
+#endif
+
+struct TOpenFailureCase {
+  const char* name;
+  long systemError;
+  const char* whatToDo;
+};
+
+void PrintTo(const TOpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class StateLineAfterAnOpenFailure : public WindowLogic, public ::testing::WithParamInterface<TOpenFailureCase> {};
+
+TEST_P(StateLineAfterAnOpenFailure, SaysWhyAndWhatToDoInTheWindowsWords) {
+  const TOpenFailureCase& c = GetParam();
+  const std::string port = "/dev/ttyUSB-window-logic";
+  RecordOpenFailure(port, c.systemError);
+  Open(true);
+  view.portText = port;
+  logic->btnProgClick();
+  logic->Notify(ncFailed, ecPortNotReady);
+  ForgetOpenFailure(port);
+  const std::string reason = OpenFailureText(AdviceOnOpenFailure(port, DescribeOpenFailure(port, c.systemError)),
+                                             TAdviceReader::Window);
+  // The logger was not reached: nothing more to say about it.
+  EXPECT_EQ(view.stateLine, reason);
+  EXPECT_NE(view.stateLine.find(c.whatToDo), std::string::npos) << view.stateLine;
+  EXPECT_EQ(view.stateLine.find("--list-ports"), std::string::npos) << "no command-line option in the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, StateLineAfterAnOpenFailure,
+                         ::testing::Values(TOpenFailureCase{"Missing", kNoSuchPort, "the port box lists"},
+                                           TOpenFailureCase{"HeldByAnotherProgram", kPortHeld, "Close that program"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowLogic, RepeatsAreCountedFromTheFirstOnesTimeUntilTheNextStart) {
+  OpenRunning();
+  ReachProgramming(*logic);
+  logic->Notify(ncProgress, 40);
+  for (int repeat = 1; repeat <= 3; ++repeat) {
+    logic->Notify(ncRepeat, 0);
+    logic->RestartTimerElapsed();
+  }
+  // The logger went silent mid-programming: its application is erased, and
+  // the loop shows. Times are written as the report writes them.
+  EXPECT_MATCH(view.stateLine, (LoggerStateAdvice(TLoggerState::InBootloader) +
+                                                      "\nRepeat 3 since [0-9]{2}-[0-9]{2}-[0-9]{2}\\."));
+  ReachProgramming(*logic);
+  EXPECT_MATCH(view.stateLine, ("The update takes about .*\nRepeat 3 since .*"));
+  // Then the port is gone: why, and the state the runs left the logger in.
+  const std::string port = "COM9";
+  RecordOpenFailure(port, kNoSuchPort);
+  logic->Notify(ncRepeat, 0);
+  logic->RestartTimerElapsed();
+  logic->Notify(ncFailed, ecPortNotReady);
+  ForgetOpenFailure(port);
+  EXPECT_MATCH(view.stateLine, ("COM9: .*\nCheck the cable .*\n" +
+                                      std::string(LoggerStateAdvice(TLoggerState::InBootloader)) + "\nRepeat 4 since .*"));
+  logic->btnProgClick();
+  logic->Notify(ncRepeat, 0);
+  EXPECT_TRUE(Matches(view.stateLine, "[^\n]*\nRepeat 1 since [0-9-]{8}\\.")) << view.stateLine;
+}
+
+TEST_F(WindowLogic, AnEndRequestedFromOutsideWaitsForTheRunToStopThenEnds) {
+  Open(true);
+  EXPECT_TRUE(logic->EndRequested()) << "nothing runs: the program may end now";
+
+  OpenRunning();
+  ReachProgramming(*logic);
+  view.Take();
+  EXPECT_FALSE(logic->EndRequested());
+  EXPECT_TRUE(gCancel);
+  EXPECT_EQ(view.Take(), TCalls{"end-timer:4000"});
+  // The worker stops at its next transfer; no box opens, the program ends.
+  logic->Notify(ncFailed, ecCancelled);
+  const TCalls calls = view.Take();
+  EXPECT_EQ(calls.back(), "quit");
+  for (const std::string& call : calls) EXPECT_NE(call.rfind("box:", 0), 0u) << call;
+  EXPECT_EQ(view.stateLine, LoggerStateAdvice(TLoggerState::InBootloader));
+  logic->EndTimerElapsed();
+  EXPECT_EQ(view.Take(), TCalls{}) << "it ended once";
+}
+
+TEST_F(WindowLogic, AnEndRequestedTwiceOrTimedOutEndsAtOnce) {
+  OpenRunning();
+  EXPECT_FALSE(logic->EndRequested());
+  EXPECT_TRUE(logic->EndRequested()) << "a second request does not wait";
+
+  gRuns.clear();
+  OpenRunning();
+  EXPECT_FALSE(logic->EndRequested());
+  view.Take();
+  logic->EndTimerElapsed();
+  EXPECT_EQ(view.Take(), (TCalls{"timer-stop", "quit"}));
+  logic->Notify(ncFailed, ecCancelled);
+  EXPECT_EQ(view.Take(), TCalls{}) << "a run that stops late shows nothing more";
+}
+
+TEST_F(WindowLogic, AnEndRequestedInThePauseBeforeARepeatStartsNoRun) {
+  OpenRunning();
+  logic->Notify(ncRepeat, 0);
+  EXPECT_TRUE(logic->EndRequested()) << "no worker runs in the pause";
+  logic->RestartTimerElapsed();
+  EXPECT_EQ(gRuns.size(), 1u);
+}
+
+TEST_F(WindowLogic, AnEndRequestedUnderAnOpenDialogStillEndsWithTheRun) {
+  OpenRunning();
+  view.whileOpen = [&] {
+    logic->Notify(ncProgress, 10);
+    EXPECT_FALSE(logic->EndRequested());
+    logic->Notify(ncFailed, ecCancelled);
+    // The dialog's own event loop serves the wake-up.
+    logic->HandleHeldNotifications();
+  };
+  logic->menInfoFirmwareClick();
+  const TCalls calls = view.Take();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "quit"), calls.end());
+  // What a question answered afterwards would start, starts nothing.
+  logic->StartUpdate(0);
+  EXPECT_EQ(gRuns.size(), 1u);
+}
+
+struct TFocusCase {
+  const char* name;
+  std::optional<TControl> before, busy, idle;
+};
+
+void PrintTo(const TFocusCase& c, std::ostream* os) { *os << c.name; }
+
+class FocusAndBusyState : public WindowLogic, public ::testing::WithParamInterface<TFocusCase> {};
+
+// Cancel takes the place of Close and the focus goes with it: a space bar
+// press must not reach the "Read info only" box unseen, nor a hidden button.
+TEST_P(FocusAndBusyState, GoWithThePlaceOfCloseAndCancel) {
+  const TFocusCase& c = GetParam();
+  Open(true);
+  view.focus = c.before;
+  logic->btnProgClick();
+  EXPECT_EQ(view.focus, c.busy);
+  EXPECT_TRUE(view.shown[TControl::Cancel]);
+  EXPECT_FALSE(view.shown[TControl::Close]);
+  for (const TControl control : {TControl::Update, TControl::File, TControl::PortBox, TControl::FileVersionEntry})
+    EXPECT_FALSE(view.enabled[control]);
+  logic->Notify(ncComplete, 0);
+  EXPECT_EQ(view.focus, c.idle);
+  EXPECT_TRUE(view.shown[TControl::Close]);
+  EXPECT_FALSE(view.shown[TControl::Cancel]);
+  for (const TControl control : {TControl::Update, TControl::File, TControl::PortBox, TControl::FileVersionEntry})
+    EXPECT_TRUE(view.enabled[control]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, FocusAndBusyState,
+    ::testing::Values(TFocusCase{"OnUpdate", TControl::Update, TControl::Cancel, TControl::Close},
+                      TFocusCase{"OnThePortBox", TControl::PortBox, TControl::Cancel, TControl::Close},
+                      TFocusCase{"OnReadInfoOnly", TControl::ReadInfoOnly, TControl::ReadInfoOnly,
+                                 TControl::ReadInfoOnly},
+                      TFocusCase{"Nowhere", std::nullopt, std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TDeviceCase {
   const char* name;
