@@ -82,7 +82,7 @@ class TCliWindow {
       FOutcome = reaction.text;
     }
     if (code == ncUpdateBegins)
-      FConsole.err << "The update takes about " << FormatDuration(FEstimate->Total()) << " at 9600 baud.\n";
+      FConsole.err << WholeUpdateText(*FEstimate) << '\n';
     if (reaction.action == TNotifyAction::Progress) FPercent = value;
     // The report stops below 99 %; the bar shows what is left after the blocks.
     if (code == ncImageWritten) FPercent = 99;

@@ -98,4 +98,8 @@ std::string FormatDuration(std::chrono::milliseconds duration) {
   return text.append(std::to_string(small)).append(smallUnit);
 }
 
+std::string WholeUpdateText(const TUpdateEstimate& estimate) {
+  return "The update takes about " + FormatDuration(estimate.Total()) + " at 9600 baud.";
+}
+
 }  // namespace orv

@@ -58,4 +58,8 @@ class TUpdateEstimate {
 // "1 h 2 min", "2 h". Below half a second (and anything negative): "0 s".
 std::string FormatDuration(std::chrono::milliseconds duration);
 
+// What a front end says when the programming begins: "The update takes about
+// 7 min 49 s at 9600 baud."
+std::string WholeUpdateText(const TUpdateEstimate& estimate);
+
 }  // namespace orv

@@ -233,7 +233,7 @@ void TfrmMain::ObserveForStateLine(std::int32_t code, std::int32_t value, TRunSt
     case TRunStep::GoOn:
       if (code == ncUpdateBegins) {
         FEstimate.emplace(gSelectedImage);
-        text = "The update takes about " + FormatDuration(FEstimate->Total()) + " at 9600 baud.";
+        text = WholeUpdateText(*FEstimate);
       } else if (code == ncProgress && FEstimate) {
         text = TimeLeftText(FEstimate->RemainingAt(value));
       } else if (code == ncImageWritten && FEstimate) {
