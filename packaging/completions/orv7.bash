@@ -1,13 +1,15 @@
-# bash completion for orv7-update and orv7-sim                -*- shell-script -*-
-# Installed under both names. The options, their values and the option words
-# come from the program's own --help, read at completion time; the ports from
-# `orv7-update --list-ports` and the USB serial devices present.
+# bash completion of the Orv7WD programs                     -*- shell-script -*-
+# Installed under each name. The options, their values and the option words
+# come from the program's own --help, read at completion time; the ports of
+# orv7-update from `orv7-update --list-ports` and the USB serial devices
+# present. The desktop program takes no port: it is chosen in its window.
 
 # The option table of `$1 --help`: one line per option, "--name VALUE" or
-# "--name"; the option words of its usage line (cc:- ...) as "word WORD"; the
-# kinds of messages (orv7-sim) as "kind KIND".
+# "--name" (or "-name ..." for the toolkit's options of the desktop program);
+# the option words of its usage line (cc:- ...) as "word WORD"; the kinds of
+# messages (orv7-sim) as "kind KIND".
 _orv7_help_table() {
-  local line kinds=false re='^ +(-[A-Za-z], )?(--[a-z0-9][a-z0-9-]*)( ([^ ]+))?( {2,}|$)'
+  local line kinds=false re='^ +(-[A-Za-z], )?(--?[a-z0-9][a-z0-9-]*)( ([^ ]+))?( {2,}|$)'
   while IFS= read -r line; do
     if $kinds; then
       kinds=false
@@ -47,6 +49,8 @@ _orv7_complete() {
   fi
   local program=${COMP_WORDS[0]}
   command -v -- "$program" >/dev/null 2>&1 || return
+  local takes_ports=false
+  [[ ${program##*/} == orv7-update ]] && takes_ports=true
 
   local table name value options=() words_=() kinds=() takes=""
   table=$(_orv7_help_table "$program")
@@ -59,7 +63,7 @@ _orv7_complete() {
   done <<<"$table"
 
   local candidates=()
-  if [[ $prev == --* && $takes == *" $prev="* ]]; then
+  if [[ $prev == -* && $takes == *" $prev="* ]]; then
     value=${takes#*" $prev="}
     value=${value%% *}
     case $value in
@@ -73,13 +77,13 @@ _orv7_complete() {
     candidates=("${options[@]}")
   else
     candidates=("${words_[@]}")
-    if [[ ${program##*/} == orv7-update* ]]; then
+    if $takes_ports; then
       mapfile -t -O ${#candidates[@]} candidates < <(_orv7_ports "$program")
     fi
   fi
   mapfile -t COMPREPLY < <(compgen -W "${candidates[*]}" -- "$cur")
   # Another port given by its path: the virtual logger's pseudo-terminal, say.
-  if [[ ${#COMPREPLY[@]} -eq 0 && ${program##*/} == orv7-update* && ($cur == /* || $cur == .*) ]]; then
+  if [[ ${#COMPREPLY[@]} -eq 0 ]] && $takes_ports && [[ $cur == /* || $cur == .* ]]; then
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     compopt -o filenames 2>/dev/null
     return
@@ -91,4 +95,4 @@ _orv7_complete() {
   fi
 }
 
-complete -F _orv7_complete orv7-update orv7-sim
+complete -F _orv7_complete orv7-update orv7-update-gui orv7-sim

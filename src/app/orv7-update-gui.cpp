@@ -11,12 +11,23 @@
 #include "ui/uQtMainWindow.h"
 #include "window/GuiUsage.h"
 
+namespace {
+
+// Those of Qt's own options that a user may need, for --help; QApplication
+// takes them from the arguments.
+constexpr const char* kQtOptionsHelp = R"(Qt's own options work as well, among them:
+      -platform NAME    the window system: xcb (X11) or wayland
+      -display DISPLAY  the X display to show the window on, such as :1
+      -style NAME       the look of the controls: Fusion or Windows
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace orv;
   // Every argument but --help and --version is left to Qt and to the option
   // lookups of the windows.
-  if (const auto answer = InformationAnswer(TArgs(argv, argv + argc),
-                                            "Qt's own options (-platform NAME, -style NAME, ...) work as well.\n")) {
+  if (const auto answer = InformationAnswer(TArgs(argv, argv + argc), kQtOptionsHelp)) {
     std::cout << *answer;
     return 0;
   }

@@ -58,19 +58,19 @@ Options:
       --watch           update every logger put on the ports, once (above)
       --skip-current    with --watch: leave alone a logger whose application
                         answers with the class and version of the image
-      --json            one JSON object per notification instead of report lines
+      --json            a JSON object per notification instead of report lines
       --stdin-control   a line "cancel" on standard input, or its end, cancels
                         (used for the runs of several ports)
   -h, --help            show this text
       --version         show the program's version
       --                the arguments after it are ports, also one that
                         begins with -
-Service mode only:
+Service mode only (refused otherwise, exit status 2):
       --file FILE       update from a firmware file (needs f:+)
       --file-version FILE
                         show a firmware file's version (needs f:+)
       --info-only       read the logger's update information, program nothing
-)" + StartOptionsUsage("enable firmware files") + R"(
+)" + StartOptionsUsage("enable firmware files (--file and --file-version)") + R"(
 Exit status: 0 update completed; 10, 11, 20, 40, 42, 43, 45, 46, 47, 70 the
 error code that ended the run; 30 or 44 when --max-repeats ran out; 1 a
 failure without its own code; 2 a usage error or a refused request; 3 the

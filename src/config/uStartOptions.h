@@ -32,9 +32,10 @@ bool ApplyStartOptions(bool serviceMode, const TArgs& args);
 // The start options on a program's usage line.
 inline constexpr const char* kStartOptionsSynopsis = "[cc:- cf:- ci:- cp:- mf:+ mf:- f:+]";
 
-// The start options as every program's --help lists them: service mode's
-// cc:-, cf:-, ci:- and f:+ (`fileSupport` says what f:+ enables in the
-// program), then "Every mode:" and mf:+.
+// The start options as every program's --help lists them, each with what it
+// does: service mode's cc:-, cf:-, ci:-, cp:- and f:+ (`fileSupport` says what
+// f:+ enables in the program), then "Every mode:" with mf:+ and mf:-, then
+// which of several words counts.
 std::string StartOptionsUsage(std::string_view fileSupport);
 
 }  // namespace orv

@@ -18,16 +18,21 @@ carries. orv7-update does the same from the command line.
 Options:
   -h, --help            show this text
       --version         show the program's version
-Service mode only:
-)" + StartOptionsUsage(R"(enable firmware files (the "File" button and "Info" > "File version"))");
+Service mode only (normal mode ignores them):
+)" + StartOptionsUsage(R"(enable firmware files (the "File" button and "Info" > "File version"))") +
+         R"(With mf:+ the window starts with "F" in its status bar.
+)";
 }
 
 }  // namespace
 
 std::optional<std::string> InformationAnswer(const TArgs& args, std::string_view toolkitOptions) {
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--help" || args[i] == "-h")
-      return GuiUsage() + std::string(toolkitOptions) + "\n" + ServiceModeHelp();
+    if (args[i] == "--help" || args[i] == "-h") {
+      std::string answer = GuiUsage();
+      if (!toolkitOptions.empty()) answer += "\n" + std::string(toolkitOptions);
+      return answer + "\n" + ServiceModeHelp();
+    }
     if (args[i] == "--version") return std::string(kGuiProgram) + ' ' + ORV_VERSION + '\n';
   }
   return std::nullopt;
