@@ -192,17 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Port list and port changes --------------------------------------------
 
 const TUdevDevice kFtdi{"tty", "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0/tty/ttyUSB0",
-                       "/dev/ttyUSB0", "FTDI", "FT232R USB UART", "A50285BI", "0403", "6001"};
+                       "/dev/ttyUSB0", {"FTDI", "FT232R USB UART", "A50285BI", "0403", "6001"}};
 const TUdevDevice kAcm{"tty", "/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1:1.0/tty/ttyACM0",
-                       "/dev/ttyACM0", "", "", "", "2341", "0043"};
+                       "/dev/ttyACM0", {"", "", "", "2341", "0043"}};
 const TUdevDevice kSecondFtdi{"tty", "/devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0/ttyUSB1/tty/ttyUSB1",
-                             "/dev/ttyUSB1", "", "", "", "", ""};
-const TUdevDevice kBuiltIn{"tty", "/devices/pnp0/00:05/tty/ttyS0", "/dev/ttyS0", "", "", "", "", ""};
-const TUdevDevice kConsole{"tty", "/devices/virtual/tty/tty1", "/dev/tty1", "", "", "", "", ""};
-const TUdevDevice kNoNode{"tty", kFtdi.devPath, "", "", "", "", "", ""};
+                             "/dev/ttyUSB1", {}};
+const TUdevDevice kBuiltIn{"tty", "/devices/pnp0/00:05/tty/ttyS0", "/dev/ttyS0", {}};
+const TUdevDevice kConsole{"tty", "/devices/virtual/tty/tty1", "/dev/tty1", {}};
+const TUdevDevice kNoNode{"tty", kFtdi.devPath, "", {}};
 // A phy whose name begins like a bus: not below USB.
-const TUdevDevice kPhy{"tty", "/devices/platform/usbphy0/tty/ttyX0", "/dev/ttyX0", "", "", "", "", ""};
-const TUdevDevice kInterface{"usb", "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0", "", "", "", "", "", ""};
+const TUdevDevice kPhy{"tty", "/devices/platform/usbphy0/tty/ttyX0", "/dev/ttyX0", {}};
+const TUdevDevice kInterface{"usb", "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0", "", {}};
 
 TEST(PortList, KeepsTheUsbAdaptersInUdevOrder) {
   const auto ports = SelectSerialAdapters({kBuiltIn, kSecondFtdi, kConsole, kAcm, kNoNode, kPhy, kFtdi, kInterface});

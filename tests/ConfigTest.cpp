@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ConfigTestCases.h"
+#include "config/uAdapterDescription.h"
+#include "config/uComPorts.h"
 #include "config/uParams.h"
 #include "config/uStartOptions.h"
 #include "config/uWinPortRules.h"
@@ -105,6 +110,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TOptionCase{"ClearMemoryOtherValue", true, {"mf:+x"}, 1, false, true, true, true}),
     CaseName<TOptionCase>);
 
+// --- Adapter descriptions ----------------------------------------------------
+
+struct TIdentityCase {
+  std::string name;
+  TAdapterIdentity adapter;
+  std::string expected;
+};
+
+class AdapterDescription : public ::testing::TestWithParam<TIdentityCase> {};
+
+TEST_P(AdapterDescription, LeavesOutWhatIsUnknown) {
+  EXPECT_EQ(DescribeAdapter(GetParam().adapter), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdapterDescription,
+    ::testing::Values(
+        TIdentityCase{"Everything", {"FTDI", "FT232R USB UART", "A50285BI", "0403", "6001"},
+                      "FTDI FT232R USB UART, serial A50285BI, USB 0403:6001"},
+        TIdentityCase{"NoSerial", {"QinHeng", "USB Serial", "", "1a86", "7523"}, "QinHeng USB Serial, USB 1a86:7523"},
+        TIdentityCase{"IdsOnly", {"", "", "", "2341", "0043"}, "USB 2341:0043"},
+        TIdentityCase{"SerialOnly", {"", "", "A50285BI", "", ""}, "serial A50285BI"},
+        TIdentityCase{"ModelOnly", {"", "USB Serial Port", "", "", ""}, "USB Serial Port"},
+        TIdentityCase{"MakerAndModel", {"FTDI", "USB Serial Port", "", "", ""}, "FTDI USB Serial Port"},
+        TIdentityCase{"NoUsbIds", {"FTDI", "", "A50285BI", "", ""}, "FTDI, serial A50285BI"},
+        TIdentityCase{"Nothing", {}, ""}),
+    CaseName<TIdentityCase>);
+
 // --- The Windows port rules -------------------------------------------------
 
 struct TDeviceNameCase {
@@ -134,6 +167,161 @@ INSTANTIATE_TEST_SUITE_P(
                       // A capital I with a dot above: only A-Z fold.
                       TDeviceNameCase{"OnlyAsciiLettersFold", L"\\Dev\u0130ce\\VCP0", false}),
     CaseName<TDeviceNameCase>);
+
+struct TInstanceIdCase {
+  std::string name;
+  std::string instanceId;
+  std::optional<TUsbDeviceId> expected;
+};
+
+class UsbDeviceId : public ::testing::TestWithParam<TInstanceIdCase> {};
+
+TEST_P(UsbDeviceId, NamesTheDeviceAndItsSerialNumber) {
+  const auto parsed = ParseUsbDeviceId(GetParam().instanceId);
+  ASSERT_EQ(parsed.has_value(), GetParam().expected.has_value());
+  if (!parsed) return;
+  EXPECT_EQ(parsed->vendorId, GetParam().expected->vendorId);
+  EXPECT_EQ(parsed->productId, GetParam().expected->productId);
+  EXPECT_EQ(parsed->serial, GetParam().expected->serial);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsbDeviceId,
+    ::testing::Values(
+        TInstanceIdCase{"WithSerial", "USB\\VID_0403&PID_6001\\A10K1234", TUsbDeviceId{"0403", "6001", "A10K1234"}},
+        TInstanceIdCase{"HexLettersInSmallLetters", "USB\\VID_10C4&PID_EA60\\0001",
+                        TUsbDeviceId{"10c4", "ea60", "0001"}},
+        TInstanceIdCase{"AnyLetterCase", "usb\\vid_2341&pid_0043\\85736323838351F0F1F1",
+                        TUsbDeviceId{"2341", "0043", "85736323838351F0F1F1"}},
+        // Without a serial number Windows makes an instance of its own up.
+        TInstanceIdCase{"MadeUpInstance", "USB\\VID_1A86&PID_7523\\5&2A5F6C7&0&1", TUsbDeviceId{"1a86", "7523", ""}},
+        TInstanceIdCase{"EmptyInstance", "USB\\VID_0403&PID_6001\\", TUsbDeviceId{"0403", "6001", ""}},
+        TInstanceIdCase{"InterfaceOfACompositeDevice", "USB\\VID_2341&PID_8036&MI_00\\6&2CD5A2B7&0&0000", std::nullopt},
+        TInstanceIdCase{"RootHub", "USB\\ROOT_HUB30\\4&1B2F3C4D&0&0", std::nullopt},
+        // The port that FTDI's bus driver makes below the USB device.
+        TInstanceIdCase{"DriversOwnBus", "FTDIBUS\\VID_0403+PID_6001+A10K1234A\\0000", std::nullopt},
+        TInstanceIdCase{"OtherEnumerator", "USBSTOR\\VID_0403&PID_6001\\A10K1234", std::nullopt},
+        TInstanceIdCase{"NoHexDigits", "USB\\VID_04G3&PID_6001\\A10K1234", std::nullopt},
+        TInstanceIdCase{"ShortVendor", "USB\\VID_403&PID_6001\\A10K1234", std::nullopt},
+        TInstanceIdCase{"NoInstance", "USB\\VID_0403&PID_6001", std::nullopt},
+        TInstanceIdCase{"FourParts", "USB\\VID_0403&PID_6001\\A10K1234\\0", std::nullopt},
+        TInstanceIdCase{"EnumeratorAlone", "USB\\", std::nullopt},
+        TInstanceIdCase{"Empty", "", std::nullopt}),
+    CaseName<TInstanceIdCase>);
+
+struct TFriendlyNameCase {
+  std::string name;
+  std::string friendlyName;
+  std::string expected;
+};
+
+class FriendlyName : public ::testing::TestWithParam<TFriendlyNameCase> {};
+
+TEST_P(FriendlyName, LosesThePortOnly) {
+  EXPECT_EQ(WithoutPortSuffix(GetParam().friendlyName), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FriendlyName,
+    ::testing::Values(TFriendlyNameCase{"AsWindowsWritesIt", "USB Serial Port (COM3)", "USB Serial Port"},
+                      TFriendlyNameCase{"TwoDigits", "Silicon Labs CP210x USB to UART Bridge (COM12)",
+                                        "Silicon Labs CP210x USB to UART Bridge"},
+                      TFriendlyNameCase{"AnyLetterCase", "USB Serial Port (com3)", "USB Serial Port"},
+                      TFriendlyNameCase{"OnlyTheLastParentheses", "Port (rev 2) (COM4)", "Port (rev 2)"},
+                      TFriendlyNameCase{"NoPort", "USB Serial Port", "USB Serial Port"},
+                      TFriendlyNameCase{"OtherParentheses", "USB Serial Port (rev 2)", "USB Serial Port (rev 2)"},
+                      TFriendlyNameCase{"ComWithoutNumber", "USB Serial Port (COM)", "USB Serial Port (COM)"},
+                      TFriendlyNameCase{"NotANumber", "USB Serial Port (COM3a)", "USB Serial Port (COM3a)"},
+                      TFriendlyNameCase{"NothingAfter", "USB Serial Port (COM3", "USB Serial Port (COM3"},
+                      TFriendlyNameCase{"NoSpaceBefore", "USB Serial Port(COM3)", "USB Serial Port(COM3)"},
+                      TFriendlyNameCase{"PortAlone", " (COM3)", ""},
+                      TFriendlyNameCase{"Empty", "", ""}),
+    CaseName<TFriendlyNameCase>);
+
+// The USB device of an FTDI adapter, and the node above it.
+const TWinDeviceNode kFtdiUsb{"USB\\VID_0403&PID_6001\\A10K1234", "FT232R USB UART"};
+const TWinDeviceNode kHub{"USB\\ROOT_HUB30\\4&1B2F3C4D&0&0", ""};
+
+// An FTDI adapter: its driver's bus makes the port device below the USB device.
+const TWinPortDevice kFtdiPort{"COM3", "FTDI", "USB Serial Port (COM3)", "USB Serial Port",
+                               {{"FTDIBUS\\VID_0403+PID_6001+A10K1234A\\0000", ""}, kFtdiUsb, kHub}};
+
+struct TPortDevicesCase {
+  std::string name;
+  std::vector<TWinPortDevice> devices;
+  std::string expected;  // the description of COM3, "\\Device\\VCP0" in the map
+};
+
+class PortDevices : public ::testing::TestWithParam<TPortDevicesCase> {};
+
+TEST_P(PortDevices, DescribeTheirPorts) {
+  // COM3 between two ports that no device names, which keep their descriptions.
+  std::vector<TSerialPortInfo> ports{{"COM7", "\\Device\\VCP1"}, {"COM3", "\\Device\\VCP0"}, {"COM9", ""}};
+  DescribeFromDevices(ports, GetParam().devices);
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const auto& port : ports) listed.emplace_back(port.name, port.description);
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"COM7", "\\Device\\VCP1"}, {"COM3", GetParam().expected}, {"COM9", ""}};
+  EXPECT_EQ(listed, expected);
+}
+
+// Variations of kFtdiPort.
+TWinPortDevice FtdiPort(void (*change)(TWinPortDevice&)) {
+  TWinPortDevice device = kFtdiPort;
+  change(device);
+  return device;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortDevices,
+    ::testing::Values(
+        TPortDevicesCase{"AsOnLinux", {kFtdiPort}, "FTDI FT232R USB UART, serial A10K1234, USB 0403:6001"},
+        TPortDevicesCase{"PortNameInOtherCase", {FtdiPort([](TWinPortDevice& d) { d.portName = "com3"; })},
+                         "FTDI FT232R USB UART, serial A10K1234, USB 0403:6001"},
+        TPortDevicesCase{"OtherPortsDevicesBeside",
+                         {FtdiPort([](TWinPortDevice& d) {
+                            d.portName = "COM1";
+                            d.manufacturer = "(Standard port types)";
+                          }),
+                          kFtdiPort},
+                         "FTDI FT232R USB UART, serial A10K1234, USB 0403:6001"},
+        // A CDC adapter's port is the USB device itself.
+        TPortDevicesCase{"PortIsTheUsbDevice",
+                         {{"COM3", "Microsoft", "USB Serial Device (COM3)", "USB Serial Device",
+                           {{"USB\\VID_2341&PID_0043\\85736323838351F0F1F1", "Arduino Uno"}, kHub}}},
+                         "Microsoft Arduino Uno, serial 85736323838351F0F1F1, USB 2341:0043"},
+        TPortDevicesCase{"InterfaceOfACompositeDevice",
+                         {{"COM3", "Microsoft", "USB Serial Device (COM3)", "USB Serial Device",
+                           {{"USB\\VID_2341&PID_8036&MI_00\\6&2CD5A2B7&0&0000", "CDC ACM"},
+                            {"USB\\VID_2341&PID_8036\\HIDPC", "Arduino Leonardo"}, kHub}}},
+                         "Microsoft Arduino Leonardo, serial HIDPC, USB 2341:8036"},
+        TPortDevicesCase{"MadeUpInstance",
+                         {FtdiPort([](TWinPortDevice& d) {
+                           d.lineage[1].instanceId = "USB\\VID_0403&PID_6001\\5&1&0&2";
+                         })},
+                         "FTDI FT232R USB UART, USB 0403:6001"},
+        TPortDevicesCase{"NoBusReportedDescription",
+                         {FtdiPort([](TWinPortDevice& d) { d.lineage[1].busReportedDescription.clear(); })},
+                         "FTDI USB Serial Port, serial A10K1234, USB 0403:6001"},
+        TPortDevicesCase{"NoFriendlyName",
+                         {FtdiPort([](TWinPortDevice& d) {
+                           d.lineage[1].busReportedDescription.clear();
+                           d.friendlyName.clear();
+                           d.deviceDescription = "USB Serial Converter Port";
+                         })},
+                         "FTDI USB Serial Converter Port, serial A10K1234, USB 0403:6001"},
+        // Only the USB device's own description counts, not the driver's bus.
+        TPortDevicesCase{"NoUsbDevice",
+                         {FtdiPort([](TWinPortDevice& d) {
+                           d.lineage = {{"FTDIBUS\\VID_0403+PID_6001+A10K1234A\\0000", "FT232R USB UART"}};
+                         })},
+                         "FTDI USB Serial Port"},
+        TPortDevicesCase{"DeviceTellsNothing", {{"COM3", "", "", "", {}}}, "\\Device\\VCP0"},
+        TPortDevicesCase{"FirstDeviceOfTheNameCounts",
+                         {kFtdiPort, FtdiPort([](TWinPortDevice& d) { d.manufacturer = "Other"; })},
+                         "FTDI FT232R USB UART, serial A10K1234, USB 0403:6001"},
+        TPortDevicesCase{"NoDevices", {}, "\\Device\\VCP0"}),
+    CaseName<TPortDevicesCase>);
 
 struct TBroadcastCase {
   std::string name;

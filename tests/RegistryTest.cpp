@@ -1,16 +1,22 @@
-// The registry code of the configuration (service mode, port list) against
-// scratch keys: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE of this process are
-// pointed at keys of their own for each test, so the real ones are neither
-// read nor written.
+// The registry code of the configuration (service mode, the port list and its
+// descriptions from the setup API's devices) against scratch keys:
+// HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE of this process are pointed at keys
+// of their own for each test, so the real ones are neither read nor written.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <setupapi.h>
+// The device class and the property key, defined in this file.
+#include <initguid.h>
+#include <devguid.h>
+#include <devpkey.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +25,12 @@
 #include "ConfigTestCases.h"
 #include "config/uComPorts.h"
 #include "config/uServiceMode.h"
+
+#ifdef __MINGW32__
+// Windows' own setupapi.h declares it, MinGW's does not.
+extern "C" __declspec(dllimport) BOOL WINAPI SetupDiSetDevicePropertyW(HDEVINFO, PSP_DEVINFO_DATA, const DEVPROPKEY*,
+                                                                      DEVPROPTYPE, const BYTE*, DWORD, DWORD);
+#endif
 
 namespace orv {
 namespace {
@@ -238,6 +250,90 @@ INSTANTIATE_TEST_SUITE_P(
                                      {L"\\Device\\VCP3", Sz(L"COM9", false)}},
                                     {{"COM7", "\\Device\\VCP0"}, {"COM3", "\\device\\vcp1"}, {"COM9", "\\Device\\VCP3"}}}),
     CaseName<TPortListCase>);
+
+// --- Port descriptions -----------------------------------------------------
+
+// A device of the setup class Ports with the port COM7, as a driver's
+// installation leaves it; empty texts are not set.
+struct TPortDeviceCase {
+  std::string name;
+  std::wstring instanceId;
+  std::wstring manufacturer;
+  std::wstring friendlyName;
+  std::wstring deviceDescription;
+  std::wstring busReportedDescription;
+  std::string expected;  // the description of COM7
+};
+
+class PortDescription : public ScratchRegistry, public ::testing::WithParamInterface<TPortDeviceCase> {};
+
+struct TDeviceListCloser {
+  void operator()(HDEVINFO devices) const { SetupDiDestroyDeviceInfoList(devices); }
+};
+
+// A string as the setup API takes it: its bytes, with the null at its end.
+const BYTE* Bytes(const std::wstring& text) { return reinterpret_cast<const BYTE*>(text.c_str()); }
+DWORD Size(const std::wstring& text) { return static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)); }
+
+// Wine's setup API keeps its devices in the machine's registry, so the device
+// goes into the scratch key and away with it. Windows' keeps them in its
+// device tree, where the test would leave a device of its own.
+bool DevicesLiveInTheRegistry() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+TEST_P(PortDescription, ComesFromThePortsDevice) {
+  if (!DevicesLiveInTheRegistry()) GTEST_SKIP() << "makes a device, which only Wine keeps in the scratch key";
+  const auto& c = GetParam();
+  WriteValues(Machine(), L"HARDWARE\\DEVICEMAP\\SERIALCOMM",
+              {{L"\\Device\\VCP0", Sz(L"COM7")}, {L"\\Device\\VCP1", Sz(L"COM8")}});
+  const HDEVINFO list = SetupDiCreateDeviceInfoList(&GUID_DEVCLASS_PORTS, nullptr);
+  ASSERT_NE(list, INVALID_HANDLE_VALUE);
+  const std::unique_ptr<void, TDeviceListCloser> closer(list);
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  ASSERT_TRUE(SetupDiCreateDeviceInfoW(list, c.instanceId.c_str(), &GUID_DEVCLASS_PORTS, nullptr, nullptr, 0, &device));
+  ASSERT_TRUE(SetupDiRegisterDeviceInfo(list, &device, 0, nullptr, nullptr, nullptr));
+  for (const auto& [property, text] : {std::pair{SPDRP_MFG, c.manufacturer},
+                                       std::pair{SPDRP_FRIENDLYNAME, c.friendlyName},
+                                       std::pair{SPDRP_DEVICEDESC, c.deviceDescription}}) {
+    if (!text.empty()) {
+      EXPECT_TRUE(SetupDiSetDeviceRegistryPropertyW(list, &device, property, Bytes(text), Size(text)));
+    }
+  }
+  if (!c.busReportedDescription.empty()) {
+    EXPECT_TRUE(SetupDiSetDevicePropertyW(list, &device, &DEVPKEY_Device_BusReportedDeviceDesc, DEVPROP_TYPE_STRING,
+                                          Bytes(c.busReportedDescription), Size(c.busReportedDescription), 0));
+  }
+  const HKEY key = SetupDiCreateDevRegKeyW(list, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr, nullptr);
+  ASSERT_NE(key, INVALID_HANDLE_VALUE);
+  const TRegData portName = Sz(L"COM7");
+  EXPECT_EQ(RegSetValueExW(key, L"PortName", 0, portName.type, portName.bytes.data(),
+                           static_cast<DWORD>(portName.bytes.size())),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  std::vector<TSerialPortInfo> ports;
+  ListComPorts(ports);
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const auto& port : ports) listed.emplace_back(port.name, port.description);
+  // COM8 has no device: it keeps its device name.
+  const std::vector<std::pair<std::string, std::string>> expected{{"COM7", c.expected}, {"COM8", "\\Device\\VCP1"}};
+  EXPECT_EQ(listed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortDescription,
+    ::testing::Values(
+        // A CDC adapter's port is the USB device itself.
+        TPortDeviceCase{"UsbDevice", L"USB\\VID_0403&PID_6001\\A10K1234", L"Halvorn", L"USB Serial Port (COM7)",
+                        L"USB Serial Port", L"USB-Kabel f\u00FCr Logger",
+                        "Halvorn USB-Kabel f\u00FCr Logger, serial A10K1234, USB 0403:6001"},
+        TPortDeviceCase{"NoUsbDevice", L"ROOT\\PORTS\\0000", L"Halvorn", L"Bench Port (COM7)", L"Bench Port", L"",
+                        "Halvorn Bench Port"},
+        TPortDeviceCase{"DeviceDescriptionOnly", L"ROOT\\PORTS\\0000", L"", L"", L"Bench Port", L"", "Bench Port"},
+        TPortDeviceCase{"NothingKnown", L"ROOT\\PORTS\\0000", L"", L"", L"", L"", "\\Device\\VCP0"}),
+    CaseName<TPortDeviceCase>);
 
 }  // namespace
 }  // namespace orv

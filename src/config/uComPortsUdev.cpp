@@ -28,11 +28,11 @@ TUdevDevice ReadDevice(udev_device* device) {
   record.devNode = Text(udev_device_get_devnode(device));
   // Owned by `device`; not to be unreferenced here.
   if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
-    record.manufacturer = Text(udev_device_get_sysattr_value(usb, "manufacturer"));
-    record.product = Text(udev_device_get_sysattr_value(usb, "product"));
-    record.serial = Text(udev_device_get_sysattr_value(usb, "serial"));
-    record.vendorId = Text(udev_device_get_sysattr_value(usb, "idVendor"));
-    record.productId = Text(udev_device_get_sysattr_value(usb, "idProduct"));
+    record.adapter.maker = Text(udev_device_get_sysattr_value(usb, "manufacturer"));
+    record.adapter.model = Text(udev_device_get_sysattr_value(usb, "product"));
+    record.adapter.serial = Text(udev_device_get_sysattr_value(usb, "serial"));
+    record.adapter.vendorId = Text(udev_device_get_sysattr_value(usb, "idVendor"));
+    record.adapter.productId = Text(udev_device_get_sysattr_value(usb, "idProduct"));
   }
   return record;
 }

@@ -1,14 +1,24 @@
 // Windows backend of the port list and the device-change test: reads the
-// registry's list of serial devices and the header of the WM_DEVICECHANGE
-// broadcast, and leaves the decisions to uWinPortRules.cpp.
+// registry's list of serial devices, the setup API's port devices and the
+// header of the WM_DEVICECHANGE broadcast, and leaves the decisions to
+// uWinPortRules.cpp.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <cfgmgr32.h>
 #include <dbt.h>
+#include <setupapi.h>
+// The device class and the property key that the headers below declare are
+// defined in this file, so that no import library needs to hold them.
+#include <initguid.h>
+#include <devguid.h>
+#include <devpkey.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/WinText.h"
 #include "uComPorts.h"
@@ -28,9 +38,9 @@ std::wstring_view StringData(const std::wstring& buffer, DWORD bytes) {
   return data.substr(0, data.find(L'\0'));
 }
 
-}  // namespace
-
-void ListComPorts(std::vector<TSerialPortInfo>& list) {
+// The virtual COM ports of the registry's serial device map, named by their
+// ports and described by their device names ("\Device\VCP0").
+void ReadVirtualComPorts(std::vector<TSerialPortInfo>& list) {
   list.clear();
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"hardware\\devicemap\\serialcomm", 0, KEY_QUERY_VALUE, &key) !=
@@ -59,6 +69,103 @@ void ListComPorts(std::vector<TSerialPortInfo>& list) {
     }
   }
   RegCloseKey(key);
+}
+
+// The text of a device property as the configuration manager or the setup
+// API gives it: `read` fills a buffer of the size given in bytes and says
+// whether it could, and how many bytes it took or needs. Empty when the
+// device has no such text.
+template <class TRead>
+std::string PropertyText(TRead read) {
+  DWORD bytes = 0;
+  read(nullptr, bytes);
+  if (bytes == 0) return {};
+  std::wstring buffer(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+  if (!read(reinterpret_cast<BYTE*>(buffer.data()), bytes)) return {};
+  return Utf8FromWide(StringData(buffer, bytes));
+}
+
+// "USB\VID_0403&PID_6001\A10K1234"
+std::string InstanceId(DEVINST node) {
+  std::wstring id(MAX_DEVICE_ID_LEN + 1, L'\0');
+  if (CM_Get_Device_IDW(node, id.data(), static_cast<ULONG>(id.size()), 0) != CR_SUCCESS) return {};
+  return Utf8FromWide(id.c_str());
+}
+
+// What the device told its bus about itself: a USB device's product string.
+std::string BusReportedDescription(DEVINST node) {
+  return PropertyText([node](BYTE* buffer, DWORD& bytes) {
+    DEVPROPTYPE type = DEVPROP_TYPE_EMPTY;
+    return CM_Get_DevNode_PropertyW(node, &DEVPKEY_Device_BusReportedDeviceDesc, &type, buffer, &bytes, 0) ==
+               CR_SUCCESS &&
+           type == DEVPROP_TYPE_STRING;
+  });
+}
+
+// The device and the nodes above it, up to the root. A device tree is a few
+// levels deep; the bound keeps the list from hanging on a configuration
+// manager whose parents run in a circle.
+std::vector<TWinDeviceNode> Lineage(DEVINST node) {
+  constexpr std::size_t kMostNodes = 64;
+  std::vector<TWinDeviceNode> lineage{{InstanceId(node), BusReportedDescription(node)}};
+  for (DEVINST parent = 0; lineage.size() < kMostNodes && CM_Get_Parent(&parent, node, 0) == CR_SUCCESS;
+       node = parent) {
+    lineage.push_back({InstanceId(parent), BusReportedDescription(parent)});
+  }
+  return lineage;
+}
+
+// A text property of the setup API's record of the device (SPDRP_MFG ...).
+std::string RegistryProperty(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property) {
+  return PropertyText([&](BYTE* buffer, DWORD& bytes) {
+    DWORD type = REG_NONE;
+    const DWORD size = bytes;
+    return SetupDiGetDeviceRegistryPropertyW(devices, &device, property, &type, buffer, size, &bytes) != FALSE &&
+           type == REG_SZ;
+  });
+}
+
+// "PortName" of the device's own registry key: "COM3".
+std::string PortName(HDEVINFO devices, SP_DEVINFO_DATA& device) {
+  const HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
+  if (key == INVALID_HANDLE_VALUE) return {};
+  // A port's name is short; one that does not fit is none that the map holds.
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD bytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  const LSTATUS result = RegGetValueW(key, nullptr, L"PortName", RRF_RT_REG_SZ, nullptr, name.data(), &bytes);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS ? Utf8FromWide(StringData(name, bytes)) : std::string();
+}
+
+struct TDeviceListCloser {
+  void operator()(HDEVINFO devices) const { SetupDiDestroyDeviceInfoList(devices); }
+};
+
+// The present devices of the setup class Ports; none where the setup API
+// lists none (Wine's COM ports are links to the host's devices, no devices).
+std::vector<TWinPortDevice> ReadPortDevices() {
+  std::vector<TWinPortDevice> records;
+  const HDEVINFO list = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+  if (list == INVALID_HANDLE_VALUE) return records;
+  const std::unique_ptr<void, TDeviceListCloser> devices(list);
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  for (DWORD index = 0; SetupDiEnumDeviceInfo(list, index, &device); ++index) {
+    records.push_back({PortName(list, device), RegistryProperty(list, device, SPDRP_MFG),
+                       RegistryProperty(list, device, SPDRP_FRIENDLYNAME),
+                       RegistryProperty(list, device, SPDRP_DEVICEDESC), Lineage(device.DevInst)});
+  }
+  return records;
+}
+
+}  // namespace
+
+void ListComPorts(std::vector<TSerialPortInfo>& list) {
+  // The map decides which ports there are and their order; the setup API
+  // only describes them.
+  ReadVirtualComPorts(list);
+  if (!list.empty()) DescribeFromDevices(list, ReadPortDevices());
 }
 
 bool IsPortChange(std::uintptr_t wParam, std::intptr_t lParam) {

@@ -27,26 +27,12 @@ bool IsAdapterPort(const TUdevDevice& device) {
   return device.subsystem == "tty" && !device.devNode.empty() && IsBelowUsb(device.devPath);
 }
 
-// "FTDI FT232R USB UART, serial A50285BI, USB 0403:6001", leaving out what is unknown.
-std::string Describe(const TUdevDevice& device) {
-  std::string text = device.manufacturer;
-  const auto append = [&text](std::string_view separator, std::string_view part) {
-    if (part.empty()) return;
-    if (!text.empty()) text += separator;
-    text += part;
-  };
-  append(" ", device.product);
-  if (!device.serial.empty()) append(", ", "serial " + device.serial);
-  if (!device.vendorId.empty()) append(", ", "USB " + device.vendorId + ":" + device.productId);
-  return text;
-}
-
 }  // namespace
 
 std::vector<TSerialPortInfo> SelectSerialAdapters(const std::vector<TUdevDevice>& devices) {
   std::vector<TSerialPortInfo> ports;
   for (const auto& device : devices) {
-    if (IsAdapterPort(device)) ports.push_back({device.devNode, Describe(device)});
+    if (IsAdapterPort(device)) ports.push_back({device.devNode, DescribeAdapter(device.adapter)});
   }
   return ports;
 }

@@ -2,23 +2,22 @@
 #include <string>
 #include <vector>
 
+#include "uAdapterDescription.h"
 #include "uComPorts.h"
 
 // The decisions of the udev backend, over plain records of what udev reports,
 // so that they hold without hardware.
 namespace orv {
 
-// A device as udev reports it; the adapter fields are those of the USB device
-// above it and empty where there is none (or it is already gone).
+// A device as udev reports it.
 struct TUdevDevice {
   std::string subsystem;  // "tty"
   std::string devPath;    // below /sys: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0/tty/ttyUSB0
   std::string devNode;    // /dev/ttyUSB0; empty for a device without a node
-  std::string manufacturer;
-  std::string product;
-  std::string serial;
-  std::string vendorId;   // four hex digits, as in sysfs
-  std::string productId;
+  // The sysfs attributes of the USB device above it (manufacturer, product,
+  // serial, idVendor, idProduct); empty where there is none (or it is
+  // already gone).
+  TAdapterIdentity adapter;
 };
 
 // A hot-plug event: udev's action ("add", "remove", "change", "bind" ...) and

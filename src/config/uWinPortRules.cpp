@@ -1,15 +1,100 @@
 #include "uWinPortRules.h"
 
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
 #include "link/AsciiFold.h"
 
 namespace orv {
+namespace {
 
-bool IsVirtualComPort(std::wstring_view deviceName) {
-  constexpr std::wstring_view kVcp = L"\\device\\vcp";
-  if (deviceName.size() < kVcp.size()) return false;
-  for (std::size_t i = 0; i < kVcp.size(); ++i)
-    if (FoldAscii(deviceName[i]) != kVcp[i]) return false;
-  return true;
+using namespace std::string_view_literals;
+
+template <class TChar>
+bool EqualFolded(std::basic_string_view<TChar> text, std::basic_string_view<TChar> other) {
+  return std::ranges::equal(text, other, [](TChar a, TChar b) { return FoldAscii(a) == FoldAscii(b); });
+}
+
+template <class TChar>
+bool StartsWithFolded(std::basic_string_view<TChar> text, std::basic_string_view<TChar> prefix) {
+  return text.size() >= prefix.size() && EqualFolded(text.substr(0, prefix.size()), prefix);
+}
+
+// Takes `label` and the four hex digits after it off the front of `text`,
+// and gives the digits in small letters; nothing when they are not there.
+std::optional<std::string> TakeHexField(std::string_view& text, std::string_view label) {
+  constexpr std::size_t kDigits = 4;
+  if (!StartsWithFolded(text, label) || text.size() < label.size() + kDigits) return std::nullopt;
+  const std::string_view digits = text.substr(label.size(), kDigits);
+  if (!std::ranges::all_of(digits, [](unsigned char c) { return std::isxdigit(c) != 0; })) return std::nullopt;
+  text.remove_prefix(label.size() + kDigits);
+  std::string folded;
+  for (const char c : digits) folded += FoldAscii(c);
+  return folded;
+}
+
+}  // namespace
+
+bool IsVirtualComPort(std::wstring_view deviceName) { return StartsWithFolded(deviceName, L"\\device\\vcp"sv); }
+
+std::optional<TUsbDeviceId> ParseUsbDeviceId(std::string_view instanceId) {
+  // The enumerator, the device and the instance, between backslashes.
+  constexpr std::string_view kEnumerator = "usb\\";
+  if (!StartsWithFolded(instanceId, kEnumerator)) return std::nullopt;
+  std::string_view rest = instanceId.substr(kEnumerator.size());
+  auto vendorId = TakeHexField(rest, "vid_");
+  auto productId = TakeHexField(rest, "&pid_");
+  // Anything between the product and the instance makes it no device: an
+  // interface (&MI_00).
+  if (!vendorId || !productId || !rest.starts_with('\\')) return std::nullopt;
+  const std::string_view instance = rest.substr(1);
+  if (instance.find('\\') != std::string_view::npos) return std::nullopt;
+  const bool madeUp = instance.find('&') != std::string_view::npos;
+  return TUsbDeviceId{std::move(*vendorId), std::move(*productId), madeUp ? std::string() : std::string(instance)};
+}
+
+std::string_view WithoutPortSuffix(std::string_view friendlyName) {
+  const std::size_t open = friendlyName.rfind(" (");
+  if (open == std::string_view::npos || !friendlyName.ends_with(')')) return friendlyName;
+  // Between " (" and ")": "COM" and the port's number.
+  const std::string_view port = friendlyName.substr(open + 2, friendlyName.size() - open - 3);
+  constexpr std::string_view kCom = "com";
+  const std::string_view number = port.substr(std::min(kCom.size(), port.size()));
+  if (!StartsWithFolded(port, kCom) || number.empty() ||
+      !std::ranges::all_of(number, [](unsigned char c) { return std::isdigit(c) != 0; }))
+    return friendlyName;
+  return friendlyName.substr(0, open);
+}
+
+TAdapterIdentity IdentifyAdapter(const TWinPortDevice& device) {
+  TAdapterIdentity adapter;
+  adapter.maker = device.manufacturer;
+  std::string_view usbDescription;
+  for (const TWinDeviceNode& node : device.lineage) {
+    if (auto usb = ParseUsbDeviceId(node.instanceId)) {
+      adapter.serial = std::move(usb->serial);
+      adapter.vendorId = std::move(usb->vendorId);
+      adapter.productId = std::move(usb->productId);
+      usbDescription = node.busReportedDescription;
+      break;
+    }
+  }
+  const std::string_view friendlyName = WithoutPortSuffix(device.friendlyName);
+  adapter.model = !usbDescription.empty() ? usbDescription
+                  : !friendlyName.empty() ? friendlyName
+                                          : std::string_view(device.deviceDescription);
+  return adapter;
+}
+
+void DescribeFromDevices(std::vector<TSerialPortInfo>& ports, const std::vector<TWinPortDevice>& devices) {
+  for (TSerialPortInfo& port : ports) {
+    const auto device = std::ranges::find_if(
+        devices, [&port](const TWinPortDevice& d) { return EqualFolded<char>(d.portName, port.name); });
+    if (device == devices.end()) continue;
+    if (std::string description = DescribeAdapter(IdentifyAdapter(*device)); !description.empty())
+      port.description = std::move(description);
+  }
 }
 
 bool IsPortChangeEvent(std::uintptr_t event, const std::function<std::uint32_t()>& readDeviceType) {

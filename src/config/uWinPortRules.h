@@ -1,12 +1,19 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "uAdapterDescription.h"
+#include "uComPorts.h"
 
 // What Windows tells about serial ports, as plain rules over plain values: the
-// device names in its serial device map and the device-change broadcast
-// (WM_DEVICECHANGE). The registry and the message stay in the Windows backend
-// (uComPortsWin32.cpp); the rules hold on every platform and are tested there.
+// device names in its serial device map, the port devices of its setup API and
+// the device-change broadcast (WM_DEVICECHANGE). The registry, the setup API
+// and the message stay in the Windows backend (uComPortsWin32.cpp); the rules
+// hold on every platform and are tested there.
 namespace orv {
 
 // The broadcast's event codes for a device that arrived or was removed, and
@@ -20,6 +27,53 @@ inline constexpr std::uint32_t kDeviceTypePort = 3;
 // "\device\vcp" in any letter case: the virtual COM port of a USB serial
 // adapter, as opposed to a port built into the machine (\Device\Serial0).
 bool IsVirtualComPort(std::wstring_view deviceName);
+
+// A node of the device tree as the configuration manager tells it, in UTF-8.
+struct TWinDeviceNode {
+  std::string instanceId;              // "USB\VID_0403&PID_6001\A10K1234"
+  std::string busReportedDescription;  // what the device told its bus: "FT232R USB UART"
+};
+
+// A device of the setup class Ports as the setup API tells it, in UTF-8;
+// empty where it tells nothing.
+struct TWinPortDevice {
+  std::string portName;           // "PortName" of the device's registry key: "COM3"
+  std::string manufacturer;       // of its driver package: "FTDI"
+  std::string friendlyName;       // "USB Serial Port (COM3)"
+  std::string deviceDescription;  // "USB Serial Port"
+  // The device itself, then its parent, and so on up to the root of the tree.
+  std::vector<TWinDeviceNode> lineage;
+};
+
+// The parts of a USB device's instance id, "USB\VID_0403&PID_6001\A10K1234":
+// vendor and product in small letters, as on Linux, and the serial number.
+struct TUsbDeviceId {
+  std::string vendorId;   // "0403"
+  std::string productId;  // "6001"
+  std::string serial;     // "A10K1234"; empty when Windows made the instance id up
+};
+
+// The parts of `instanceId` when it names a USB device; nothing for anything
+// else, among them one interface of a composite device ("...&MI_00\...") and
+// a root hub. An instance part with "&" in it is one that Windows made up for
+// a device without a serial number ("5&2a5f6c7&0&1"): no serial.
+std::optional<TUsbDeviceId> ParseUsbDeviceId(std::string_view instanceId);
+
+// `friendlyName` without the port that Windows appends to it:
+// "USB Serial Port (COM3)" gives "USB Serial Port".
+std::string_view WithoutPortSuffix(std::string_view friendlyName);
+
+// What `device` tells of its adapter. The USB device is the nearest node of
+// its lineage that is one (the port device itself, or the USB device above a
+// driver's own bus or a composite device's interface). The model is that USB
+// device's own description, else the friendly name without its port, else
+// the driver's description of the device.
+TAdapterIdentity IdentifyAdapter(const TWinPortDevice& device);
+
+// Describes each of `ports` by the device in `devices` with its name (in any
+// letter case), as DescribeAdapter words it. A port without such a device, or
+// whose device tells nothing, keeps its description.
+void DescribeFromDevices(std::vector<TSerialPortInfo>& ports, const std::vector<TWinPortDevice>& devices);
 
 // True when a device-change broadcast with the event code `event` says that a
 // port arrived or was removed. `readDeviceType` gives the device type from the
