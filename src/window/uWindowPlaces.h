@@ -60,4 +60,11 @@ TRect FirstMainFrame(const TRect& mainFrame, std::optional<TRect> reportFrame, c
 TRect DockedReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea,
                         int titleBarHeight);
 
+// The report window's frame when first shown: docked (DockedReportFrame),
+// and no higher than the room between the main window and the work area's
+// bottom, so that its newest lines, at its bottom, are on the screen too; but
+// never lower than `minHeight`, nor higher than it is.
+TRect FirstReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea, int titleBarHeight,
+                       int minHeight);
+
 }  // namespace orv
