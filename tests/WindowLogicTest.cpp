@@ -380,6 +380,18 @@ TEST_F(WindowLogic, ClosingAsksOnlyDuringARunAndThenCancelsIt) {
   EXPECT_EQ(view.Take(), TCalls{});
 }
 
+// A worker that does not stop within the wait: the program ends all the
+// same, and its state line says where the logger is left.
+TEST_F(WindowLogic, AnEndThatWaitedInVainSaysTheLoggersState) {
+  OpenRunning();
+  logic->Notify(ncUpdateBegins, 0);
+  EXPECT_FALSE(logic->EndRequested());
+  view.Take();
+  logic->EndTimerElapsed();
+  EXPECT_EQ(view.Take(), (TCalls{"timer-stop", "quit"}));
+  EXPECT_EQ(view.stateLine, LoggerStateAdvice(TLoggerState::InBootloader));
+}
+
 TEST_F(WindowLogic, AWorkerThatCannotStartIsReportedAndTheWindowGoesIdle) {
   Open(true);
   gCommThreadClass = &NoThreadLeft;
