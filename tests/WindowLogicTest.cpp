@@ -490,12 +490,12 @@ TEST_P(StartUp, LaysTheWindowOutByMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, StartUp,
-    ::testing::Values(TModeCase{"Normal", false, {}, 139, 0, false, false, false, 251, "", kSaveQuestion},
-                      TModeCase{"NormalClearing", false, {"mf:+"}, 139, 0, false, false, false, 251, "F", kClearQuestion},
-                      TModeCase{"NormalIgnoresServiceOptions", false, {"f:+"}, 139, 0, false, false, false, 251, "",
+    ::testing::Values(TModeCase{"Normal", false, {}, 139, 0, false, false, false, 268, "", kSaveQuestion},
+                      TModeCase{"NormalClearing", false, {"mf:+"}, 139, 0, false, false, false, 268, "F", kClearQuestion},
+                      TModeCase{"NormalIgnoresServiceOptions", false, {"f:+"}, 139, 0, false, false, false, 268, "",
                                 kSaveQuestion},
-                      TModeCase{"Service", true, {}, 139, 0, false, true, true, 288, "", nullptr},
-                      TModeCase{"ServiceWithFiles", true, {"f:+"}, 69, 127, true, true, true, 288, "", nullptr}),
+                      TModeCase{"Service", true, {}, 139, 0, false, true, true, 305, "", nullptr},
+                      TModeCase{"ServiceWithFiles", true, {"f:+"}, 69, 127, true, true, true, 305, "", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowLogic, TheFirstFileDialogStartsInAProgramFolderOfTheUsersOwnElseInTheDocuments) {

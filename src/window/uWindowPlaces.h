@@ -27,9 +27,11 @@ struct TMainLayout {
   TRect btnClose{250, 107, 139, 41};
   TRect btnCancel{250, 107, 139, 41};  // the place of btnClose, which it takes during a run
   TRect chkReadInfoOnly{32, 168, 145, 17};
-  // Below the controls that the mode shows (LayoutByMode), four lines high;
-  // the panel grows to hold it.
-  TRect stateLine{16, 0, 409, 68};
+  // Below the controls that the mode shows (LayoutByMode), five lines high:
+  // at the Linux desktop's usual font (DejaVu Sans 9 pt, wider than the
+  // design's) the longest advice with a repeat count takes five. The panel
+  // grows to hold it.
+  TRect stateLine{16, 0, 409, 85};
   int statusBarHeight = 19;
   bool fileShown = false;          // btnFile and the "File version" entry
   bool readInfoOnlyShown = false;  // chkReadInfoOnly
