@@ -393,6 +393,18 @@ TEST_F(WindowLogic, ClosingAsksOnlyDuringARunAndThenCancelsIt) {
   EXPECT_EQ(view.defaultAnswers.back(), TAnswer::Yes);
 }
 
+// A worker that does not stop within the wait: the program ends all the
+// same, and its state line says where the logger is left.
+TEST_F(WindowLogic, AnEndThatWaitedInVainSaysTheLoggersState) {
+  OpenRunning();
+  logic->Notify(ncUpdateBegins, 0);
+  EXPECT_FALSE(logic->EndRequested());
+  view.Take();
+  logic->EndTimerElapsed();
+  EXPECT_EQ(view.Take(), (TCalls{"timer-stop", "quit"}));
+  EXPECT_EQ(view.stateLine, LoggerStateAdvice(TLoggerState::InBootloader));
+}
+
 TEST_F(WindowLogic, AWorkerThatCannotStartIsReportedAndTheWindowGoesIdle) {
   Open(true);
   gCommThreadClass = &NoThreadLeft;
@@ -722,12 +734,12 @@ TEST_P(StartUp, LaysTheWindowOutByMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, StartUp,
-    ::testing::Values(TModeCase{"Normal", false, {}, 139, 0, false, false, false, 251, "", kSaveQuestion},
-                      TModeCase{"NormalClearing", false, {"mf:+"}, 139, 0, false, false, false, 251, "F", kClearQuestion},
-                      TModeCase{"NormalIgnoresServiceOptions", false, {"f:+"}, 139, 0, false, false, false, 251, "",
+    ::testing::Values(TModeCase{"Normal", false, {}, 139, 0, false, false, false, 268, "", kSaveQuestion},
+                      TModeCase{"NormalClearing", false, {"mf:+"}, 139, 0, false, false, false, 268, "F", kClearQuestion},
+                      TModeCase{"NormalIgnoresServiceOptions", false, {"f:+"}, 139, 0, false, false, false, 268, "",
                                 kSaveQuestion},
-                      TModeCase{"Service", true, {}, 139, 0, false, true, true, 288, "", nullptr},
-                      TModeCase{"ServiceWithFiles", true, {"f:+"}, 69, 127, true, true, true, 288, "", nullptr}),
+                      TModeCase{"Service", true, {}, 139, 0, false, true, true, 305, "", nullptr},
+                      TModeCase{"ServiceWithFiles", true, {"f:+"}, 69, 127, true, true, true, 305, "", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowLogic, TheFirstFileDialogStartsInAProgramFolderOfTheUsersOwnElseInTheDocuments) {
@@ -780,6 +792,37 @@ TEST(WindowPlaces, TheMainWindowAndTheReportBothFitASmallScreen) {
   // A pair higher than the screen starts at its top.
   EXPECT_EQ(FirstMainFrame({0, 0, 450, 300}, TRect{0, 0, 472, 400}, work).top, 0);
 }
+
+struct TFirstReportCase {
+  const char* name;
+  TRect main, report;
+  int minHeight;
+  TRect first;
+};
+
+void PrintTo(const TFirstReportCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstReport : public ::testing::TestWithParam<TFirstReportCase> {};
+
+// 1024 x 600 at a scale of 1.5 leaves 400 pixels: the report window gets
+// what the main window leaves below it, within its own height and the least
+// that shows a few lines.
+TEST_P(FirstReport, FitsBelowTheMainWindow) {
+  const TFirstReportCase& c = GetParam();
+  EXPECT_EQ(FirstReportFrame(c.main, c.report, {0, 0, 683, 400}, 20, c.minHeight), c.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, FirstReport,
+    ::testing::Values(TFirstReportCase{"RoomEnough", {0, 0, 450, 150}, {0, 0, 450, 200}, 80, {0, 150, 450, 200}},
+                      TFirstReportCase{"Shortened", {0, 0, 450, 300}, {0, 0, 450, 200}, 80, {0, 300, 450, 100}},
+                      TFirstReportCase{"NoLowerThanTheLeast", {0, 0, 450, 350}, {0, 0, 450, 200}, 80,
+                                       {0, 350, 450, 80}},
+                      TFirstReportCase{"NoHigherThanItIs", {0, 0, 450, 350}, {0, 0, 450, 60}, 80, {0, 350, 450, 60}},
+                      // The main window reaches the bottom: the title bar stays in reach.
+                      TFirstReportCase{"TitleBarInReach", {0, 10, 450, 390}, {0, 0, 450, 200}, 80,
+                                       {0, 380, 450, 80}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TDockCase {
   const char* name;

@@ -8,6 +8,7 @@
 #include "engine/uCommThread.h"
 #include "engine/uOrv7cCommThread.h"
 #include "ui/uDialogs.h"
+#include "ui/uEndSignals.h"
 #include "ui/uQtMainWindow.h"
 #include "window/GuiUsage.h"
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
 
   TQtDialogs dialogs;
   const auto frmMain = CreateMainWindows(dialogs);
+  // A shutdown, `kill` or Ctrl-C in the terminal: a running update stops at
+  // its next transfer and its outcome is shown before the program ends.
+  TEndSignals endSignals;
+  QObject::connect(&endSignals, &TEndSignals::Received, frmMain.get(), &TQtMainWindow::EndRequested);
   frmMain->show();
   const int status = QApplication::exec();
 

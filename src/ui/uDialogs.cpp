@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
+
+#include "window/uControlTexts.h"
 
 namespace orv {
 namespace {
@@ -17,6 +20,17 @@ QString TitleOf(QWidget* parent) { return parent ? parent->window()->windowTitle
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
   QMessageBox box(icon, TitleOf(parent), ForDisplay(text), QMessageBox::Ok, parent);
   box.exec();
+}
+
+// The file dialog's filters as Qt takes them: "Firmware files (*.txt *.hex)",
+// one after the other.
+QString FileFilters() {
+  QStringList filters;
+  for (const TFileFilter& filter : kFileFilters) {
+    const QString patterns = QString::fromUtf8(filter.patterns).replace(QLatin1Char(';'), QLatin1Char(' '));
+    filters << QString::fromUtf8(filter.name) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return filters.join(QStringLiteral(";;"));
 }
 
 }  // namespace
@@ -37,7 +51,7 @@ void TQtDialogs::ShowMessage(QWidget* parent, const QString& text) { ShowBox(par
 void TQtDialogs::ShowError(QWidget* parent, const QString& text) { ShowBox(parent, QMessageBox::Critical, text); }
 
 QString TQtDialogs::GetOpenFileName(QWidget* parent, const QString& startPath) {
-  return QFileDialog::getOpenFileName(parent, QString(), startPath);
+  return QFileDialog::getOpenFileName(parent, QString(), startPath, FileFilters());
 }
 
 void TQtDialogs::ExecModal(QDialog& dialog) { dialog.exec(); }

@@ -26,8 +26,9 @@ class TDialogs {
   // An error box with `text` and an OK button; blocks until it is closed.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
 
-  // An open-file dialog without a file-type filter that starts at
-  // `startPath`. The chosen file, or empty when the user cancelled.
+  // An open-file dialog that starts at `startPath`, with the filters of
+  // kFileFilters, firmware files first. The chosen file, or empty when the
+  // user cancelled.
   virtual QString GetOpenFileName(QWidget* parent, const QString& startPath) = 0;
 
   // Shows `dialog` modally and returns when the user has closed it.

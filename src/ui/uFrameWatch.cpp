@@ -30,6 +30,10 @@ bool TFrameWatch::eventFilter(QObject* watched, QEvent* e) {
     FFrame = native->frameGeometry();
     QMetaObject::invokeMethod(this, &TFrameWatch::FrameChanged, Qt::QueuedConnection);
   }
+  if (e->type() == QEvent::Expose && native->isExposed() && !FFramed) {
+    FFramed = true;
+    QMetaObject::invokeMethod(this, &TFrameWatch::Framed, Qt::QueuedConnection);
+  }
   return false;
 }
 

@@ -29,6 +29,10 @@ class TFrameWatch final : public QObject {
   // The frame around the client area differs: the window manager framed the
   // window. A move leaves it as it is.
   void MarginsChanged();
+  // The window is on the screen for the first time, with the frame that the
+  // window manager gave it (a reparenting one frames a window before it maps
+  // it), or with none where no window manager frames it. Once.
+  void Framed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -37,6 +41,7 @@ class TFrameWatch final : public QObject {
   QWidget& FWindow;
   QRect FFrame;
   QMargins FMargins;
+  bool FFramed = false;
 };
 
 }  // namespace orv

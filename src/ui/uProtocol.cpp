@@ -5,10 +5,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-
-#include <algorithm>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "uRects.h"
 #include "uTaskBar.h"
 #include "window/uWindowPlaces.h"
 
@@ -16,10 +17,19 @@ namespace orv {
 namespace {
 
 constexpr int kDesignHeight = 186;
+// What the window shows at least where the screen is short.
+constexpr int kMinimumLines = 1;
+
+// The height of the text box that shows `lines` lines above its horizontal
+// scroll bar. Less than the vertical scroll bar would ask for.
+int LinesHeight(const QPlainTextEdit& memo, int lines) {
+  return lines * memo.fontMetrics().lineSpacing() + memo.horizontalScrollBar()->sizeHint().height() +
+         2 * memo.frameWidth() + 2 * static_cast<int>(memo.document()->documentMargin());
+}
 
 }  // namespace
 
-TfrmProtocol::TfrmProtocol(QWidget& frmMain, bool shown)
+TfrmProtocol::TfrmProtocol(QWidget& frmMain)
     // A tool window owned by the main window: the window manager keeps it
     // above the main window, minimises it with it and gives it no task-bar
     // entry. A title bar without system menu and buttons: under X11 Qt then
@@ -30,9 +40,13 @@ TfrmProtocol::TfrmProtocol(QWidget& frmMain, bool shown)
   setWindowTitle(QStringLiteral("Report"));
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
+  // From the keyboard too (F6 from the main window): a caret to read and
+  // select by.
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setMinimumHeight(LinesHeight(*Memo1, kMinimumLines));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Memo1);
@@ -40,23 +54,19 @@ TfrmProtocol::TfrmProtocol(QWidget& frmMain, bool shown)
   resize(frmMain.width(), kDesignHeight);
   DockBelow(frmMain);
   Clear();
-  if (shown) frmMain.installEventFilter(this);
 }
 
-bool TfrmProtocol::eventFilter(QObject* frmMain, QEvent* e) {
-  // Shown once, after the main window: a window manager links a window to its
-  // owner only when it manages the owner already (Openbox does so); mapped
-  // before it, the report would stay on screen when the main window is
-  // minimised. The main window is told of its show before it is mapped.
-  if (e->type() == QEvent::Show) {
-    frmMain->removeEventFilter(this);
-    QMetaObject::invokeMethod(this, &TfrmProtocol::ShowWithOwner, Qt::QueuedConnection);
-  }
-  return false;
-}
-
-void TfrmProtocol::ShowWithOwner() {
+void TfrmProtocol::ShowBelow(const QWidget& frmMain) {
   KeepOffTheTaskBar(*this);
+  if (const QScreen* screen = frmMain.screen()) {
+    // The window manager will frame it as it framed the main window.
+    const int frameHeight = frmMain.frameGeometry().height() - frmMain.height();
+    const TRect frame{x(), y(), width(), height() + frameHeight};
+    const TRect fitted = FirstReportFrame(ToTRect(frmMain.frameGeometry()), frame, ToTRect(screen->availableGeometry()),
+                                          TitleBarHeight(), frameHeight + minimumSizeHint().height());
+    resize(width(), fitted.height - frameHeight);
+  }
+  DockBelow(frmMain);
   show();
 }
 
@@ -92,15 +102,22 @@ void TfrmProtocol::DockBelow(const QWidget& frmMain) {
   }
   const QScreen* screen = frmMain.screen();
   if (!screen) return;
-  const auto toRect = [](const QRect& r) { return TRect{r.left(), r.top(), r.width(), r.height()}; };
-  const QRect frame = frameGeometry();
-  // Until the window manager has framed the window, the style's title bar
-  // stands in for its own.
-  const int titleBar = std::max(geometry().top() - frame.top(), style()->pixelMetric(QStyle::PM_TitleBarHeight));
-  const TRect docked =
-      DockedReportFrame(toRect(frmMain.frameGeometry()), toRect(frame), toRect(screen->availableGeometry()), titleBar);
+  const TRect docked = DockedReportFrame(ToTRect(frmMain.frameGeometry()), ToTRect(frameGeometry()),
+                                         ToTRect(screen->availableGeometry()), TitleBarHeight());
   const QPoint place(docked.left, docked.top);
   if (pos() != place) move(place);
+}
+
+int TfrmProtocol::TitleBarHeight() const {
+  // Until the window manager has framed the window, the style's title bar
+  // stands in for its own.
+  return std::max(geometry().top() - frameGeometry().top(), style()->pixelMetric(QStyle::PM_TitleBarHeight));
+}
+
+void TfrmProtocol::TakeFocus() {
+  activateWindow();
+  raise();
+  Memo1->setFocus(Qt::ShortcutFocusReason);
 }
 
 }  // namespace orv

@@ -14,10 +14,9 @@ class TfrmProtocol final : public QWidget {
   Q_OBJECT
 
  public:
-  // Creates the window below `frmMain`, as wide as it. When `shown` (service
-  // mode), the window shows itself right after `frmMain` is first shown.
+  // Creates the window below `frmMain`, as wide as it, and hidden.
   // `frmMain` becomes its parent and owner.
-  TfrmProtocol(QWidget& frmMain, bool shown);
+  explicit TfrmProtocol(QWidget& frmMain);
 
   // Appends a report line (time stamp and text) and scrolls to it.
   void AddLine(const QString& line);
@@ -28,15 +27,29 @@ class TfrmProtocol final : public QWidget {
   // stays, and its title bar within reach on the screen. A maximised window
   // gets its own size back first.
   void DockBelow(const QWidget& frmMain);
+  // Shows the window (in service mode), docked below `frmMain` and no higher
+  // than the room below it on the screen, where its newest lines then show.
+  // Call it once `frmMain` is on the screen with its frame: a window manager
+  // links a window to its owner only when it manages the owner already
+  // (Openbox does so); mapped before it, the report would stay on screen
+  // when the main window is minimised. And its height is settled before the
+  // window manager sees it: Openbox takes a size given while it frames a
+  // window for a moment only.
+  void ShowBelow(const QWidget& frmMain);
+
+  // Makes the window active with the focus on its lines, which the keys
+  // then scroll and select.
+  void TakeFocus();
 
  protected:
-  bool eventFilter(QObject* frmMain, QEvent* e) override;
   // Refuses every close request while the main window is open: the window
   // lives as long as the program.
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  void ShowWithOwner();
+  // The height of the title bar, also before the window manager framed the
+  // window.
+  int TitleBarHeight() const;
 
   QPlainTextEdit* Memo1;
 };

@@ -7,36 +7,47 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <iostream>
 #include <utility>
 
 #include "uDialogs.h"
 #include "uElidedLabel.h"
+#include "uFrameWatch.h"
 #include "uGuiNotify.h"
 #include "uInfo.h"
 #include "uPortWatcher.h"
 #include "uProtocol.h"
+#include "uRects.h"
 #include "uReportDock.h"
+#include "uStateLine.h"
+#include "window/uControlTexts.h"
 
 namespace orv {
 namespace {
 
 // The logic's texts are UTF-8; file names go through the system's encoding.
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
-QRect ToQRect(const TRect& r) { return {r.left, r.top, r.width, r.height}; }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
-  auto* button = new QPushButton(QString::fromLatin1(text), parent);
+QString Caption(TControl control) { return QString::fromUtf8(ControlTexts(control).caption); }
+
+QPushButton* MakeButton(QWidget* parent, const char* name, TControl control) {
+  auto* button = new QPushButton(Caption(control), parent);
   button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
+  // Enter presses the button that has the focus, as Space does; outside a
+  // dialog only a button told so takes Enter.
+  button->setAutoDefault(true);
   return button;
 }
 
@@ -48,12 +59,21 @@ const QEvent::Type kWakeUp = static_cast<QEvent::Type>(kCmCommNotify + 1);
 TQtMainWindow::TQtMainWindow(TDialogs& dialogs, TListComPorts listComPorts)
     : FDialogs(dialogs),
       FTarget(std::make_shared<TGuiNotifyTarget>(this)),
-      FLogic(*this, FTarget, std::move(listComPorts)) {
+      FLogic(*this, FTarget, std::move(listComPorts)),
+      FLauncherEntry(QGuiApplication::desktopFileName()) {
   setObjectName(QStringLiteral("frmMain"));
   // A fixed frame with system menu and minimise box, no maximise box.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BuildControls();
+  BuildKeys();
+  // Once the window is on the screen with its frame, it is placed again and
+  // the report window follows it.
+  auto* framed = new TFrameWatch(*this);
+  connect(framed, &TFrameWatch::Framed, this, [this, framed] {
+    framed->deleteLater();
+    ShowFramed();
+  });
   FLogic.FormCreate();
   connect(new TPortWatcher(*this), &TPortWatcher::PortsChanged, this, [this] { FLogic.WMDeviceChange(); });
 }
@@ -74,34 +94,31 @@ void TQtMainWindow::BuildControls() {
   bevel1->setFrameShadow(QFrame::Sunken);
   Bevel1 = bevel1;
 
-  Label1 = new QLabel(QStringLiteral("Comport:"), Panel1);
+  Label1 = new QLabel(QString::fromUtf8(kPortLabelCaption), Panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
 
   cbxPort = new QComboBox(Panel1);
   cbxPort->setObjectName(QStringLiteral("cbxPort"));
   cbxPort->setEditable(true);
   cbxPort->setInsertPolicy(QComboBox::NoInsert);
+  // Alt+P: the label's shortcut moves the focus to the box.
   Label1->setBuddy(cbxPort);
 
   ProgressBar1 = new QProgressBar(Panel1);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setRange(0, 100);
 
-  btnProg = MakeButton(Panel1, "btnProg", "Update");
-  btnFile = MakeButton(Panel1, "btnFile", "File");
-  btnClose = MakeButton(Panel1, "btnClose", "Close");
-  btnCancel = MakeButton(Panel1, "btnCancel", "Cancel");
+  btnProg = MakeButton(Panel1, "btnProg", TControl::Update);
+  btnFile = MakeButton(Panel1, "btnFile", TControl::File);
+  btnClose = MakeButton(Panel1, "btnClose", TControl::Close);
+  btnCancel = MakeButton(Panel1, "btnCancel", TControl::Cancel);
   btnCancel->hide();
 
-  chkReadInfoOnly = new QCheckBox(QStringLiteral("Read info only"), Panel1);
+  chkReadInfoOnly = new QCheckBox(Caption(TControl::ReadInfoOnly), Panel1);
   chkReadInfoOnly->setObjectName(QStringLiteral("chkReadInfoOnly"));
 
-  StateLine = new QLabel(Panel1);
+  StateLine = new TStateLine(Panel1);
   StateLine->setObjectName(QStringLiteral("StateLine"));
-  StateLine->setWordWrap(true);
-  StateLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  StateLine->setTextFormat(Qt::PlainText);
-  StateLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   QStatusBar* statusBar1 = statusBar();
   statusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -115,8 +132,25 @@ void TQtMainWindow::BuildControls() {
   menInfo->setObjectName(QStringLiteral("menInfo"));
   menInfoFirmware = menInfo->addAction(QStringLiteral("Firmware"));
   menInfoFirmware->setObjectName(QStringLiteral("menInfoFirmware"));
-  menInfoFile = menInfo->addAction(QStringLiteral("File version"));
+  menInfoFile = menInfo->addAction(Caption(TControl::FileVersionEntry));
   menInfoFile->setObjectName(QStringLiteral("menInfoFile"));
+
+  // What screen readers say of each control (a menu entry has nothing but
+  // its caption in Qt).
+  for (const TControl control : {TControl::PortBox, TControl::Update, TControl::File, TControl::Close,
+                                 TControl::Cancel, TControl::ReadInfoOnly, TControl::ProgressBar,
+                                 TControl::StateLine, TControl::StatusBar}) {
+    const TControlTexts texts = ControlTexts(control);
+    Widget(control)->setAccessibleName(QString::fromUtf8(texts.accessibleName));
+    Widget(control)->setAccessibleDescription(QString::fromUtf8(texts.accessibleDescription));
+  }
+  // The Tab key goes as the controls lie, row by row; Close and Cancel share
+  // a place and never show together.
+  setTabOrder(cbxPort, btnProg);
+  setTabOrder(btnProg, btnFile);
+  setTabOrder(btnFile, btnClose);
+  setTabOrder(btnClose, btnCancel);
+  setTabOrder(btnCancel, chkReadInfoOnly);
 
   FRestartTimer = new QTimer(this);
   FRestartTimer->setObjectName(QStringLiteral("restartTimer"));
@@ -133,6 +167,27 @@ void TQtMainWindow::BuildControls() {
   connect(menInfoFile, &QAction::triggered, this, [this] { FLogic.menInfoFileClick(); });
   connect(FRestartTimer, &QTimer::timeout, this, [this] { FLogic.RestartTimerElapsed(); });
   connect(FEndTimer, &QTimer::timeout, this, [this] { FLogic.EndTimerElapsed(); });
+  connect(cbxPort, &QComboBox::editTextChanged, this, &TQtMainWindow::UpdatePortToolTip);
+  connect(cbxPort, &QComboBox::currentIndexChanged, this, &TQtMainWindow::UpdatePortToolTip);
+}
+
+void TQtMainWindow::BuildKeys() {
+  // Enter in the port box: the port is typed or chosen, the update can start.
+  connect(cbxPort->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    if (btnProg->isEnabled()) btnProg->click();
+  });
+  // From the main window to the report window, where it shows, and back. One
+  // key for both ways: Qt keeps a window's keys working while a tool window
+  // that it owns is active.
+  auto* reportFocus = new QShortcut(QKeySequence(QString::fromLatin1(kReportFocusKey)), this);
+  connect(reportFocus, &QShortcut::activated, this, [this] {
+    if (!FProtocol || !FProtocol->isVisible()) return;
+    if (FProtocol->isActiveWindow()) {
+      activateWindow();  // the focus goes back where it was
+    } else {
+      FProtocol->TakeFocus();
+    }
+  });
 }
 
 void TQtMainWindow::ApplyLayout(const TMainLayout& layout) {
@@ -211,6 +266,7 @@ void TQtMainWindow::ShowBusy(bool busy) {
     QApplication::restoreOverrideCursor();
   }
   FWaitCursor = busy;
+  FLauncherEntry.ShowProgress(busy);
 }
 
 // The application title is what the task bar shows for the program. On the
@@ -223,7 +279,11 @@ void TQtMainWindow::SetStatus(const std::string& text) {
   statusBar()->setToolTip(FromUtf8(text));
 }
 
-void TQtMainWindow::SetProgress(int percent) { ProgressBar1->setValue(percent); }
+void TQtMainWindow::SetProgress(int percent) {
+  ProgressBar1->setValue(percent);
+  FLauncherEntry.SetProgress(percent);
+}
+
 bool TQtMainWindow::ReadInfoOnlyTicked() const { return chkReadInfoOnly->isChecked(); }
 void TQtMainWindow::UntickReadInfoOnly() { chkReadInfoOnly->setChecked(false); }
 void TQtMainWindow::Beep() { QApplication::beep(); }
@@ -239,6 +299,14 @@ void TQtMainWindow::SetPortList(const std::vector<TSerialPortInfo>& ports) {
     cbxPort->setItemData(cbxPort->count() - 1, FromUtf8(port.description), Qt::ToolTipRole);
   }
   cbxPort->setEditText(text);
+  UpdatePortToolTip();
+}
+
+void TQtMainWindow::UpdatePortToolTip() {
+  const QString name = cbxPort->currentText();
+  const int entry = cbxPort->findText(name);
+  const QString description = entry < 0 ? QString() : cbxPort->itemData(entry, Qt::ToolTipRole).toString();
+  cbxPort->setToolTip(description.isEmpty() ? name : name + QLatin1Char('\n') + description);
 }
 
 void TQtMainWindow::ChooseFirstPort() {
@@ -262,7 +330,7 @@ void TQtMainWindow::ClearReport() {
   if (FProtocol) FProtocol->Clear();
 }
 
-void TQtMainWindow::SetStateLine(const std::string& text) { StateLine->setText(FromUtf8(text)); }
+void TQtMainWindow::SetStateLine(const std::string& text) { StateLine->SetText(FromUtf8(text)); }
 
 bool TQtMainWindow::Ask(const std::string& question, TAnswer defaultAnswer) {
   return FDialogs.Confirm(this, FromUtf8(question), defaultAnswer);
@@ -279,10 +347,7 @@ void TQtMainWindow::ShowOverview(const TOverview& overview) {
   if (FInfo) FInfo->Execute(overview);
 }
 
-TRect TQtMainWindow::MainFrame() const {
-  const QRect frame = frameGeometry();
-  return {frame.left(), frame.top(), frame.width(), frame.height()};
-}
+TRect TQtMainWindow::MainFrame() const { return ToTRect(frameGeometry()); }
 
 std::string TQtMainWindow::ProgramFolder() const {
   // The dialog starts in the folder of the program's own file. Given the file
@@ -299,7 +364,14 @@ void TQtMainWindow::StartRestartTimer(int ms) { FRestartTimer->start(ms); }
 void TQtMainWindow::StopRestartTimer() { FRestartTimer->stop(); }
 void TQtMainWindow::StartEndTimer(int ms) { FEndTimer->start(ms); }
 
+void TQtMainWindow::EndRequested() {
+  if (FLogic.EndRequested()) Quit();
+}
+
 void TQtMainWindow::Quit() {
+  // Where the logger was left, for the terminal or the session's log: the
+  // window that said it is gone.
+  if (!FLogic.StateLine().empty()) std::cerr << FLogic.StateLine() << std::endl;
   // The logic has closed: the close event asks nothing.
   close();
   QCoreApplication::quit();
@@ -338,22 +410,36 @@ void TQtMainWindow::moveEvent(QMoveEvent* e) {
 void TQtMainWindow::showEvent(QShowEvent* e) {
   if (!FShownBefore) {
     FShownBefore = true;
-    if (const QScreen* screen = this->screen()) {
-      const QRect work = screen->availableGeometry();
-      std::optional<TRect> report;
-      if (FProtocol && FLogic.Layout().reportShown) report = TRect{0, 0, FProtocol->width(), FProtocol->frameGeometry().height()};
-      const TRect frame =
-          FirstMainFrame(MainFrame(), report, {work.left(), work.top(), work.width(), work.height()});
-      move(frame.left, frame.top);
-    }
+    PlaceFirst();
   }
   QMainWindow::showEvent(e);
+}
+
+void TQtMainWindow::ShowFramed() {
+  // The window manager leaves the client area where it was put when it frames
+  // a window: the title bar could be above the screen's top. Placed again
+  // with the frame it has, before the user can have moved it.
+  PlaceFirst();
+  if (FProtocol && FLogic.Layout().reportShown) FProtocol->ShowBelow(*this);
+}
+
+void TQtMainWindow::PlaceFirst() {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  std::optional<TRect> report;
+  if (FProtocol && FLogic.Layout().reportShown) {
+    // The report window, not framed yet, will be framed as this one is.
+    const int frameHeight = frameGeometry().height() - height();
+    report = TRect{0, 0, FProtocol->width(), FProtocol->height() + frameHeight};
+  }
+  const TRect frame = FirstMainFrame(MainFrame(), report, ToTRect(screen->availableGeometry()));
+  move(frame.left, frame.top);
 }
 
 std::unique_ptr<TQtMainWindow> CreateMainWindows(TDialogs& dialogs, TListComPorts listComPorts) {
   auto frmMain = std::make_unique<TQtMainWindow>(dialogs, std::move(listComPorts));
   auto* frmInfo = new TfrmInfo(*frmMain, dialogs);
-  auto* frmProtocol = new TfrmProtocol(*frmMain, frmMain->Logic().Layout().reportShown);
+  auto* frmProtocol = new TfrmProtocol(*frmMain);
   frmMain->AttachWindows(*frmInfo, *frmProtocol);
   return frmMain;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "uLauncherEntry.h"
 #include "window/uMain.h"
 #include "window/uMainView.h"
 
@@ -26,6 +27,7 @@ namespace orv {
 class TDialogs;
 class TElidedLabel;
 class TGuiNotifyTarget;
+class TStateLine;
 class TfrmInfo;
 class TfrmProtocol;
 
@@ -45,6 +47,10 @@ class TQtMainWindow final : public QMainWindow, private TMainView {
   TfrmMain& Logic() { return FLogic; }
   const TfrmMain& Logic() const { return FLogic; }
 
+  // A request to end the program from outside (TEndSignals): ends it now, or
+  // once the running update has stopped (TfrmMain::EndRequested).
+  void EndRequested();
+
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;  // FormCloseQuery
@@ -53,7 +59,18 @@ class TQtMainWindow final : public QMainWindow, private TMainView {
 
  private:
   void BuildControls();
+  void BuildKeys();
   QWidget* Widget(TControl control) const;
+  // Centres the window, and the report window below it, on the work area
+  // (FirstMainFrame): when first shown, and again once the window manager
+  // has framed it, since only then is its frame known.
+  void PlaceFirst();
+  // The window is on the screen, framed: its place again, and the report
+  // window in service mode.
+  void ShowFramed();
+  // The whole port name in the box and the adapter's description, where the
+  // box is too narrow for a long name.
+  void UpdatePortToolTip();
 
   // TMainView
   void ApplyLayout(const TMainLayout& layout) override;
@@ -95,6 +112,7 @@ class TQtMainWindow final : public QMainWindow, private TMainView {
   TfrmMain FLogic;
   QPointer<TfrmInfo> FInfo;
   QPointer<TfrmProtocol> FProtocol;
+  TLauncherEntry FLauncherEntry;
   bool FWaitCursor = false;
   bool FShownBefore = false;
 
@@ -109,7 +127,7 @@ class TQtMainWindow final : public QMainWindow, private TMainView {
   QPushButton* btnCancel = nullptr;
   QCheckBox* chkReadInfoOnly = nullptr;
   TElidedLabel* StatusText = nullptr;
-  QLabel* StateLine = nullptr;
+  TStateLine* StateLine = nullptr;
   QMenu* menInfo = nullptr;
   QAction* menInfoFirmware = nullptr;
   QAction* menInfoFile = nullptr;

@@ -386,6 +386,9 @@ bool TfrmMain::EndRequested() {
 
 void TfrmMain::EndTimerElapsed() {
   if (!FEnding || FClosed) return;
+  // The run did not stop in time: the line says where the logger is left,
+  // not that it is waited for.
+  ShowStateLine(LoggerStateAdvice(FLoggerState.State()));
   Close();
   FView.Quit();
 }

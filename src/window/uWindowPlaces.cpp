@@ -57,4 +57,12 @@ TRect DockedReportFrame(const TRect& mainFrame, const TRect& reportFrame, const 
   return frame;
 }
 
+TRect FirstReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea, int titleBarHeight,
+                       int minHeight) {
+  TRect fitted = reportFrame;
+  const int room = workArea.Bottom() - mainFrame.Bottom();
+  fitted.height = std::min(reportFrame.height, std::max(minHeight, room));
+  return DockedReportFrame(mainFrame, fitted, workArea, titleBarHeight);
+}
+
 }  // namespace orv

@@ -27,9 +27,11 @@ struct TMainLayout {
   TRect btnClose{250, 107, 139, 41};
   TRect btnCancel{250, 107, 139, 41};  // the place of btnClose, which it takes during a run
   TRect chkReadInfoOnly{32, 168, 145, 17};
-  // Below the controls that the mode shows (LayoutByMode), four lines high;
-  // the panel grows to hold it.
-  TRect stateLine{16, 0, 409, 68};
+  // Below the controls that the mode shows (LayoutByMode), five lines high:
+  // at the Linux desktop's usual font (DejaVu Sans 9 pt, wider than the
+  // design's) the longest advice with a repeat count takes five. The panel
+  // grows to hold it.
+  TRect stateLine{16, 0, 409, 85};
   int statusBarHeight = 19;
   bool fileShown = false;          // btnFile and the "File version" entry
   bool readInfoOnlyShown = false;  // chkReadInfoOnly
@@ -59,5 +61,12 @@ TRect FirstMainFrame(const TRect& mainFrame, std::optional<TRect> reportFrame, c
 // work area's reach, so that the user can always take hold of it.
 TRect DockedReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea,
                         int titleBarHeight);
+
+// The report window's frame when first shown: docked (DockedReportFrame),
+// and no higher than the room between the main window and the work area's
+// bottom, so that its newest lines, at its bottom, are on the screen too; but
+// never lower than `minHeight`, nor higher than it is.
+TRect FirstReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea, int titleBarHeight,
+                       int minHeight);
 
 }  // namespace orv

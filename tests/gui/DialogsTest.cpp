@@ -1,34 +1,26 @@
 // The real dialogs of the program: what a question looks like and how it is
-// answered from the keyboard.
+// answered from the keyboard, and the file dialog's filters.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
+#include "GuiFixture.h"
 #include "ui/uDialogs.h"
 
 namespace orv::test {
 namespace {
 
-// Runs `inspect` on the box that the next call opens, once it is up.
-void WhenTheBoxIsUp(const std::function<void(QMessageBox&)>& inspect) {
-  QTimer::singleShot(0, [inspect] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    inspect(*box);
-  });
-}
-
 TEST(QtDialogs, QuestionIsTitledConfirmAndReturnAnswersYes) {
   TQtDialogs dialogs;
   QString title, text;
   QStringList buttons;
-  WhenTheBoxIsUp([&](QMessageBox& box) {
+  WhenUp<QMessageBox>([&](QMessageBox& box) {
     title = box.windowTitle();
     text = box.text();
     for (const QAbstractButton* button : box.buttons()) buttons << button->text();
@@ -43,7 +35,7 @@ TEST(QtDialogs, QuestionIsTitledConfirmAndReturnAnswersYes) {
 
 TEST(QtDialogs, EscapeAnswersNo) {
   TQtDialogs dialogs;
-  WhenTheBoxIsUp([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+  WhenUp<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
   EXPECT_FALSE(dialogs.Confirm(nullptr, "Do you save your measurements ?\r\nDo you really continue without saving ?",
                                TAnswer::Yes));
 }
@@ -51,12 +43,28 @@ TEST(QtDialogs, EscapeAnswersNo) {
 TEST(QtDialogs, EnterAnswersNoWhereNoIsTheDefault) {
   TQtDialogs dialogs;
   QString text;
-  WhenTheBoxIsUp([&](QMessageBox& box) {
+  WhenUp<QMessageBox>([&](QMessageBox& box) {
     text = box.text();
     QTest::keyClick(&box, Qt::Key_Return);
   });
   EXPECT_FALSE(dialogs.Confirm(nullptr, "The update is not finished!\r\nDo you really close the program ?", TAnswer::No));
   EXPECT_EQ(text, "The update is not finished!\nDo you really close the program ?");
+}
+
+TEST(QtDialogs, FileDialogOffersFirmwareFilesFirst) {
+  TQtDialogs dialogs;
+  QStringList filters;
+  QString chosenFilter, folder;
+  WhenUp<QFileDialog>([&](QFileDialog& dialog) {
+    filters = dialog.nameFilters();
+    chosenFilter = dialog.selectedNameFilter();
+    folder = dialog.directory().path();
+    dialog.reject();
+  });
+  EXPECT_EQ(dialogs.GetOpenFileName(nullptr, QDir::tempPath()), QString());
+  EXPECT_EQ(filters, QStringList({"Firmware files (*.txt *.hex)", "All files (*)"}));
+  EXPECT_EQ(chosenFilter, filters.value(0));
+  EXPECT_EQ(folder, QDir::tempPath());
 }
 
 }  // namespace

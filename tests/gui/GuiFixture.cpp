@@ -1,5 +1,6 @@
 #include "GuiFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,9 +23,10 @@
 
 namespace orv::test {
 
-bool TScriptedDialogs::Confirm(QWidget*, const QString& question, TAnswer defaultAnswer) {
+bool TScriptedDialogs::Confirm(QWidget* parent, const QString& question, TAnswer defaultAnswer) {
   questions << question;
   defaultAnswers.push_back(defaultAnswer);
+  if (realQuestions) return TQtDialogs().Confirm(parent, question, defaultAnswer);
   if (whileAsking) whileAsking();
   return answer;
 }
@@ -42,6 +45,10 @@ QString TScriptedDialogs::GetOpenFileName(QWidget*, const QString& startPath) {
 
 void TScriptedDialogs::ExecModal(QDialog&) { ++modalWindows; }
 
+void WhenModalUp(std::function<void(QWidget*)> inspect) {
+  QTimer::singleShot(0, [inspect] { inspect(QApplication::activeModalWidget()); });
+}
+
 std::vector<TStartedRun> gStartedRuns;
 
 void RecordRunStart(TNotifyTargetPtr hWindow, std::int32_t cmd, const std::string& sPort) {
@@ -55,6 +62,9 @@ void GuiTest::SetUp() {
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home / "Halvorn");
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  // No session bus: the task-bar progress goes nowhere, as on a desktop
+  // without one, and never onto the bus of the desktop the tests run on.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orv7-gui-test-bus", 1);
   gStartedRuns.clear();
   gCommThreadClass = &RecordRunStart;
   gCancel = false;
@@ -80,9 +90,13 @@ void GuiTest::Open(bool serviceMode, const std::vector<std::string>& args) {
   frmMain = CreateMainWindows(dialogs, [this](std::vector<TSerialPortInfo>& list) { list = ports; });
   frmMain->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
-  // What the windows posted while the main window was shown: the report
-  // window shows itself after it.
+  // The report window shows once the main window is on the screen, and
+  // docks once it is framed.
   QCoreApplication::processEvents();
+  if (serviceMode) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ReportWindow()));
+    QCoreApplication::processEvents();
+  }
 }
 
 QPushButton* GuiTest::Button(const char* name) const { return Find<QPushButton>(name); }

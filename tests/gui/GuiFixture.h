@@ -25,6 +25,7 @@ class QCheckBox;
 class QComboBox;
 class QProgressBar;
 class QPushButton;
+class QWidget;
 
 namespace orv::test {
 
@@ -38,6 +39,7 @@ class TScriptedDialogs final : public TDialogs {
   void ExecModal(QDialog& dialog) override;
 
   bool answer = true;      // to every question
+  bool realQuestions = false;  // shows the program's own question box instead
   QString chosenFile;      // from every file dialog; empty: cancelled
   std::function<void()> whileAsking;  // runs while a question is open
   std::function<void()> whileShowing;  // runs while a message box is open
@@ -46,6 +48,11 @@ class TScriptedDialogs final : public TDialogs {
   std::vector<TAnswer> defaultAnswers;  // of each question, in order
   int modalWindows = 0;
 };
+
+// Runs `inspect` on the modal window that the next call opens, once it is
+// up; a window of another kind fails the test.
+template <class TWindow>
+void WhenUp(std::function<void(TWindow&)> inspect);
 
 // A run the window started through gCommThreadClass: its command number, port
 // and the target its notifications would go to.
@@ -94,5 +101,17 @@ class GuiTest : public ::testing::Test {
   TScriptedDialogs dialogs;
   std::unique_ptr<TQtMainWindow> frmMain;
 };
+
+// Runs `inspect` with the active modal widget, or nullptr, from the event loop.
+void WhenModalUp(std::function<void(QWidget*)> inspect);
+
+template <class TWindow>
+void WhenUp(std::function<void(TWindow&)> inspect) {
+  WhenModalUp([inspect](QWidget* modal) {
+    auto* window = qobject_cast<TWindow*>(modal);
+    ASSERT_NE(window, nullptr);
+    inspect(*window);
+  });
+}
 
 }  // namespace orv::test

@@ -1,6 +1,7 @@
 // The main window by itself: its controls, its layout in each mode, the
 // question of the Update button, idle and busy states, the file buttons and
 // the close question. Runs are recorded, not carried out.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include "engine/uOptions.h"
 #include "ui/uPortWatcher.h"
 #include "uitext/uNotifyText.h"
+#include "window/uControlTexts.h"
 
 namespace orv::test {
 namespace {
@@ -42,8 +44,10 @@ TEST_F(MainWindow, HasEveryControlInOrderWithItsText) {
   }
   EXPECT_EQ(names, QStringList({"Bevel1", "Label1", "cbxPort", "ProgressBar1", "btnProg", "btnFile", "btnClose",
                                 "btnCancel", "chkReadInfoOnly", "StateLine"}));
-  EXPECT_EQ(texts, QStringList({"Update", "File", "Close", "Cancel", "Read info only"}));
-  EXPECT_EQ(Find<QLabel>("Label1")->text(), "Comport:");
+  // "&": the shortcut's letter, underlined; Alt+P goes to the port box.
+  EXPECT_EQ(texts, QStringList({"&Update", "&File", "&Close", "&Cancel", "&Read info only"}));
+  EXPECT_EQ(Find<QLabel>("Label1")->text(), "Com&port:");
+  EXPECT_EQ(Find<QLabel>("Label1")->buddy(), PortBox());
   EXPECT_TRUE(PortBox()->isEditable());
   EXPECT_EQ(Progress()->minimum(), 0);
   EXPECT_EQ(Progress()->maximum(), 100);
@@ -57,9 +61,34 @@ TEST_F(MainWindow, HasEveryControlInOrderWithItsText) {
   EXPECT_EQ(entries, QStringList({"menInfoFirmware=Firmware", "menInfoFile=File version"}));
 
   // The window is cut down to the panel and the status bar below its menu bar.
-  EXPECT_EQ(panel1->height(), 232);
+  EXPECT_EQ(panel1->height(), 249);
   EXPECT_EQ(frmMain->height(),
             frmMain->menuBar()->height() + panel1->height() + Find<QStatusBar>("StatusBar1")->height());
+}
+
+struct TAccessibleCase {
+  const char* widget;
+  TControl control;
+};
+
+// What a screen reader says of each control: the name and description that
+// both views give it, through Qt's accessibility interface.
+TEST_F(MainWindow, EveryControlHasItsAccessibleNameAndDescription) {
+  Open(true, {"f:+"});
+  for (const TAccessibleCase& c : {TAccessibleCase{"cbxPort", TControl::PortBox},
+                                   TAccessibleCase{"btnProg", TControl::Update},
+                                   TAccessibleCase{"btnFile", TControl::File},
+                                   TAccessibleCase{"btnClose", TControl::Close},
+                                   TAccessibleCase{"btnCancel", TControl::Cancel},
+                                   TAccessibleCase{"chkReadInfoOnly", TControl::ReadInfoOnly},
+                                   TAccessibleCase{"ProgressBar1", TControl::ProgressBar},
+                                   TAccessibleCase{"StateLine", TControl::StateLine},
+                                   TAccessibleCase{"StatusBar1", TControl::StatusBar}}) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Find<QWidget>(c.widget));
+    ASSERT_NE(accessible, nullptr) << c.widget;
+    EXPECT_EQ(accessible->text(QAccessible::Name), ControlTexts(c.control).accessibleName) << c.widget;
+    EXPECT_EQ(accessible->text(QAccessible::Description), ControlTexts(c.control).accessibleDescription) << c.widget;
+  }
 }
 
 struct TModeCase {
@@ -303,6 +332,7 @@ struct TPortsAtStartCase {
   const char* name;
   std::vector<TSerialPortInfo> ports;
   const char* chosen;
+  const char* toolTip;  // the box's
 };
 
 void PrintTo(const TPortsAtStartCase& c, std::ostream* os) { *os << c.name; }
@@ -320,14 +350,22 @@ TEST_P(PortsAtStart, AreListedAsTheSystemOrdersThemWithTheFirstChosen) {
   for (int i = 0; i < PortBox()->count(); ++i) {
     EXPECT_EQ(PortBox()->itemData(i, Qt::ToolTipRole).toString().toStdString(), c.ports[i].description);
   }
+  EXPECT_EQ(PortBox()->toolTip(), c.toolTip);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, PortsAtStart,
-    ::testing::Values(TPortsAtStartCase{"None", {}, ""},
+    ::testing::Values(TPortsAtStartCase{"None", {}, "", ""},
                       TPortsAtStartCase{"Two",
                                         {{"/dev/ttyUSB3", "FTDI FT232R USB UART A50285BI"}, {"/dev/ttyACM0", "Arduino Uno"}},
-                                        "/dev/ttyUSB3"}),
+                                        "/dev/ttyUSB3", "/dev/ttyUSB3\nFTDI FT232R USB UART A50285BI"},
+                      // A name longer than the box, with its adapter.
+                      TPortsAtStartCase{"Long",
+                                        {{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                                          "FTDI FT232R USB UART A50285BI"}},
+                                        "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                                        "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+                                        "FTDI FT232R USB UART A50285BI"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another program in front, until the end of the scope: a bare native
@@ -389,6 +427,19 @@ INSTANTIATE_TEST_SUITE_P(All, PortChange,
                                            TPortChangeCase{"Running", true, false, false},
                                            TPortChangeCase{"InTheBackground", false, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The box's tooltip follows the port chosen or typed: a typed name has no
+// adapter to name.
+TEST_F(MainWindow, PortBoxToolTipFollowsThePortChosenOrTyped) {
+  ports = {{"/dev/ttyUSB0", "FTDI FT232R USB UART A50285BI"}, {"/dev/ttyACM0", ""}};
+  Open(false);
+  PortBox()->setCurrentIndex(1);
+  EXPECT_EQ(PortBox()->toolTip(), "/dev/ttyACM0");
+  PortBox()->setEditText("/dev/ttyS4");
+  EXPECT_EQ(PortBox()->toolTip(), "/dev/ttyS4");
+  PortBox()->setCurrentIndex(0);
+  EXPECT_EQ(PortBox()->toolTip(), "/dev/ttyUSB0\nFTDI FT232R USB UART A50285BI");
+}
 
 // The system's report of a port change reaches the window through its port
 // watcher: the list is filled afresh, so an entry the system no longer lists

@@ -102,10 +102,14 @@ int Run() {
     config.baud = 230400;
     sim::TVirtualLogger logger(config);
     const auto frmMain = OpenWindows(dialogs, QString::fromStdString(logger.PortPath()));
+    auto* frmProtocol = frmMain->findChild<TfrmProtocol*>("frmProtocol");
+    // It shows once the main window is on the screen.
+    if (!QTest::qWaitFor([&] { return frmProtocol->isVisible(); }) || !QTest::qWaitForWindowExposed(frmProtocol))
+      std::cerr << "the report window was not shown\n";
     frmMain->findChild<QPushButton*>("btnProg")->click();
     auto* progress = frmMain->findChild<QProgressBar*>("ProgressBar1");
     ok &= QTest::qWaitFor([&] { return progress->value() >= 42; }, 60000);
-    ok &= Save(WithReport(*frmMain, *frmMain->findChild<TfrmProtocol*>("frmProtocol")), "service-mode-run.png");
+    ok &= Save(WithReport(*frmMain, *frmProtocol), "service-mode-run.png");
     frmMain->findChild<QPushButton*>("btnCancel")->click();
     ok &= QTest::qWaitFor([&] { return !frmMain->Logic().Running(); }, 10000);
     TCommThread::EndAllWorkers();
