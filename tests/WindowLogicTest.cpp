@@ -537,6 +537,16 @@ TEST(WindowPlaces, TheMainWindowAndTheReportBothFitASmallScreen) {
   EXPECT_EQ(FirstMainFrame({0, 0, 450, 300}, TRect{0, 0, 472, 400}, work).top, 0);
 }
 
+TEST(WindowPlaces, TheReportIsFirstCutToEndAtTheWorkAreasBottom) {
+  const TRect work{0, 0, 1024, 560};
+  // Room enough: its own height.
+  EXPECT_EQ(FirstReportHeight({287, 15, 450, 300}, 230, work, 100), 230);
+  // The main window at the top of a low screen: down to the bottom edge.
+  EXPECT_EQ(FirstReportHeight({287, 0, 450, 406}, 230, work, 100), 154);
+  // Less room than that: never lower than the lowest height.
+  EXPECT_EQ(FirstReportHeight({287, 0, 450, 500}, 230, work, 100), 100);
+}
+
 struct TDockCase {
   const char* name;
   TRect main, report;

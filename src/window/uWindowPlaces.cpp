@@ -46,6 +46,10 @@ TRect FirstMainFrame(const TRect& mainFrame, std::optional<TRect> reportFrame, c
   return frame;
 }
 
+int FirstReportHeight(const TRect& mainFrame, int reportHeight, const TRect& workArea, int lowestHeight) {
+  return std::min(reportHeight, std::max(lowestHeight, workArea.Bottom() - mainFrame.Bottom()));
+}
+
 TRect DockedReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea,
                         int titleBarHeight) {
   TRect frame = reportFrame;

@@ -53,6 +53,12 @@ TMainLayout LayoutByMode(int fileMode);
 // top: both fit wherever they can.
 TRect FirstMainFrame(const TRect& mainFrame, std::optional<TRect> reportFrame, const TRect& workArea);
 
+// The report window's height when it is first shown below `mainFrame`: its
+// own, but where that reaches below the work area, only down to the work
+// area's bottom edge, so that its newest lines and its scroll bar are on
+// screen; never lower than `lowestHeight`.
+int FirstReportHeight(const TRect& mainFrame, int reportHeight, const TRect& workArea, int lowestHeight);
+
 // The report window's frame when the main window has moved: at the main
 // window's left edge, right below its frame, with its own size; but never
 // where its title bar (the top `titleBarHeight` of it) would be out of the
