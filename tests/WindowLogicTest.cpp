@@ -793,36 +793,17 @@ TEST(WindowPlaces, TheMainWindowAndTheReportBothFitASmallScreen) {
   EXPECT_EQ(FirstMainFrame({0, 0, 450, 300}, TRect{0, 0, 472, 400}, work).top, 0);
 }
 
-struct TFirstReportCase {
-  const char* name;
-  TRect main, report;
-  int minHeight;
-  TRect first;
-};
-
-void PrintTo(const TFirstReportCase& c, std::ostream* os) { *os << c.name; }
-
-class FirstReport : public ::testing::TestWithParam<TFirstReportCase> {};
-
-// 1024 x 600 at a scale of 1.5 leaves 400 pixels: the report window gets
-// what the main window leaves below it, within its own height and the least
-// that shows a few lines.
-TEST_P(FirstReport, FitsBelowTheMainWindow) {
-  const TFirstReportCase& c = GetParam();
-  EXPECT_EQ(FirstReportFrame(c.main, c.report, {0, 0, 683, 400}, 20, c.minHeight), c.first);
+TEST(WindowPlaces, TheReportIsFirstCutToEndAtTheWorkAreasBottom) {
+  const TRect work{0, 0, 1024, 560};
+  // Room enough: its own height.
+  EXPECT_EQ(FirstReportHeight({287, 15, 450, 300}, 230, work, 100), 230);
+  // The main window at the top of a low screen: down to the bottom edge.
+  EXPECT_EQ(FirstReportHeight({287, 0, 450, 406}, 230, work, 100), 154);
+  // Less room than that: never lower than the lowest height.
+  EXPECT_EQ(FirstReportHeight({287, 0, 450, 500}, 230, work, 100), 100);
+  // Nor higher than it is.
+  EXPECT_EQ(FirstReportHeight({287, 0, 450, 500}, 60, work, 100), 60);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    All, FirstReport,
-    ::testing::Values(TFirstReportCase{"RoomEnough", {0, 0, 450, 150}, {0, 0, 450, 200}, 80, {0, 150, 450, 200}},
-                      TFirstReportCase{"Shortened", {0, 0, 450, 300}, {0, 0, 450, 200}, 80, {0, 300, 450, 100}},
-                      TFirstReportCase{"NoLowerThanTheLeast", {0, 0, 450, 350}, {0, 0, 450, 200}, 80,
-                                       {0, 350, 450, 80}},
-                      TFirstReportCase{"NoHigherThanItIs", {0, 0, 450, 350}, {0, 0, 450, 60}, 80, {0, 350, 450, 60}},
-                      // The main window reaches the bottom: the title bar stays in reach.
-                      TFirstReportCase{"TitleBarInReach", {0, 10, 450, 390}, {0, 0, 450, 200}, 80,
-                                       {0, 380, 450, 80}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct TDockCase {
   const char* name;

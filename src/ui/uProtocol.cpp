@@ -61,10 +61,9 @@ void TfrmProtocol::ShowBelow(const QWidget& frmMain) {
   if (const QScreen* screen = frmMain.screen()) {
     // The window manager will frame it as it framed the main window.
     const int frameHeight = frmMain.frameGeometry().height() - frmMain.height();
-    const TRect frame{x(), y(), width(), height() + frameHeight};
-    const TRect fitted = FirstReportFrame(ToTRect(frmMain.frameGeometry()), frame, ToTRect(screen->availableGeometry()),
-                                          TitleBarHeight(), frameHeight + minimumSizeHint().height());
-    resize(width(), fitted.height - frameHeight);
+    const int fitted = FirstReportHeight(ToTRect(frmMain.frameGeometry()), height() + frameHeight,
+                                         ToTRect(screen->availableGeometry()), frameHeight + minimumSizeHint().height());
+    resize(width(), fitted - frameHeight);
   }
   DockBelow(frmMain);
   show();

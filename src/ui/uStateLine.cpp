@@ -13,7 +13,7 @@ TStateLine::TStateLine(QWidget* parent) : QTextEdit(parent) {
   setFocusPolicy(Qt::ClickFocus);
   setTabChangesFocus(true);
   // Text on the window's own background, from its first pixel: the layout's
-  // height holds four lines of the window's font and nothing else.
+  // height holds its lines of the window's font and nothing else.
   setFrameShape(QFrame::NoFrame);
   viewport()->setBackgroundRole(QPalette::Window);
   document()->setDocumentMargin(0);

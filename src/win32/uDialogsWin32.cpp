@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/WinText.h"
+#include "window/uControlTexts.h"
 
 namespace orv::win32 {
 namespace {
@@ -28,6 +29,18 @@ LRESULT CALLBACK NameQuestionButtons(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(hook, code, wParam, lParam);
 }
 
+// The dialog's file types, as GetOpenFileNameW takes them: each name with
+// its patterns, then the patterns, each ended by a null, and a null at the
+// end; the first is chosen.
+std::wstring FileTypeFilters() {
+  std::wstring filters;
+  for (const TFileFilter& filter : kFileFilters) {
+    const std::wstring patterns = WideFromUtf8(filter.patterns);
+    filters += WideFromUtf8(filter.name) + L" (" + patterns + L")" + L'\0' + patterns + L'\0';
+  }
+  return filters + L'\0';
+}
+
 }  // namespace
 
 bool AskYesNo(HWND owner, const std::string& question, TAnswer defaultAnswer) {
@@ -49,9 +62,11 @@ void ShowBox(HWND owner, const std::string& title, const std::string& text, UINT
 std::string ChooseOpenFile(HWND owner, const std::string& folder) {
   std::vector<wchar_t> fileName(32768, L'\0');  // room for a long path
   const std::wstring initialFolder = WideFromUtf8(folder);
+  const std::wstring filters = FileTypeFilters();
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filters.c_str();
   dialog.lpstrFile = fileName.data();
   dialog.nMaxFile = static_cast<DWORD>(fileName.size());
   dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();

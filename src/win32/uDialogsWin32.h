@@ -24,8 +24,9 @@ bool AskYesNo(HWND owner, const std::string& question, TAnswer defaultAnswer);
 // or 0.
 void ShowBox(HWND owner, const std::string& title, const std::string& text, UINT icon);
 
-// The open-file dialog, without a file-type filter, starting in `folder`: the
-// chosen file, or empty when the user cancelled.
+// The open-file dialog with the file types of kFileFilters, firmware files
+// first, starting in `folder`: the chosen file, or empty when the user
+// cancelled.
 std::string ChooseOpenFile(HWND owner, const std::string& folder);
 
 }  // namespace orv::win32

@@ -3,14 +3,18 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "config/uDeviceChangeWin32.h"
 #include "platform/WinText.h"
 #include "uDialogsWin32.h"
 #include "uInfoWin32.h"
+#include "uStartWin32.h"
 #include "uWindowClassWin32.h"
+#include "window/uControlTexts.h"
 
 namespace orv::win32 {
 namespace {
@@ -26,11 +30,79 @@ constexpr UINT_PTR kEndTimer = 2;
 constexpr int kFontHeight = 14;
 // Entries that the open port list shows before it scrolls.
 constexpr int kPortListRows = 8;
+// The buttons that Enter can press.
+constexpr int kPushButtons[] = {idBtnProg, idBtnFile, idBtnClose, idBtnCancel};
+constexpr DWORD kPushButtonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
+
+// The virtual key of a function key's name, "F1" to "F24".
+constexpr UINT FunctionKey(std::string_view name) {
+  UINT number = 0;
+  for (const char digit : name.substr(1)) number = number * 10 + static_cast<UINT>(digit - '0');
+  return VK_F1 + number - 1;
+}
+static_assert(kReportFocusKey[0] == 'F', "the key to the report window is a function key");
 
 std::wstring TextOf(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
+}
+
+// The entry of a combo box that the user has picked.
+std::wstring ChosenEntry(HWND box) {
+  const LRESULT entry = SendMessageW(box, CB_GETCURSEL, 0, 0);
+  const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(entry), 0);
+  if (length < 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+std::wstring Caption(TControl control) { return WideFromUtf8(ControlTexts(control).caption); }
+
+std::wstring Description(TControl control) { return WideFromUtf8(ControlTexts(control).accessibleDescription); }
+
+// A multi-line edit control breaks lines at "\r\n" only.
+std::wstring WithEditLineBreaks(const std::string& text) {
+  std::wstring wide;
+  for (const wchar_t character : WideFromUtf8(text)) {
+    if (character == L'\n') wide += L'\r';
+    wide += character;
+  }
+  return wide;
+}
+
+// The state line is a text to read and to select, not to type in: Tab, Enter
+// and Esc go on to the dialog manager, as from any other control.
+LRESULT CALLBACK StateLineProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
+                               DWORD_PTR /*data*/) {
+  const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+  return result;
+}
+
+int ControlId(TControl control) {
+  switch (control) {
+    case TControl::PortBox: return idCbxPort;
+    case TControl::Update: return idBtnProg;
+    case TControl::File: return idBtnFile;
+    case TControl::Close: return idBtnClose;
+    case TControl::Cancel: return idBtnCancel;
+    case TControl::ReadInfoOnly: return idChkReadInfoOnly;
+    case TControl::FileVersionEntry: return idMenInfoFile;
+    case TControl::ProgressBar: return idProgressBar1;
+    case TControl::StateLine: return idStateLine;
+    case TControl::StatusBar: return idStatusBar1;
+  }
+  return 0;
+}
+
+// One message of the thread's queue, with the main window's keys.
+void DispatchThreadMessage(TMainWindow& frmMain, MSG& message) {
+  if (frmMain.HandleKeys(message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
 }
 
 }  // namespace
@@ -71,81 +143,136 @@ HWND TMainWindow::CreateControl(DWORD exStyle, const wchar_t* windowClass, const
 }
 
 void TMainWindow::CreateControls() {
-  // In the order of the Tab key.
+  // In the order of the Tab key; a label comes right before the control that
+  // it names, for screen readers and for its Alt shortcut (WM_NEXTDLGCTL).
   CreateControl(0, WC_STATICW, L"", WS_VISIBLE | SS_OWNERDRAW, idBevel1);
-  CreateControl(0, WC_STATICW, L"Comport:", WS_VISIBLE | SS_NOPREFIX, idLabel1);
+  CreateControl(0, WC_STATICW, WideFromUtf8(kPortLabelCaption).c_str(), WS_VISIBLE, idLabel1);
   // The user picks an entry or types a port name; the list is not sorted.
   CreateControl(0, WC_COMBOBOXW, L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
                 idCbxPort);
   SendMessageW(Control(idCbxPort), CB_SETMINVISIBLE, kPortListRows, 0);
+  CreateNameLabel(TControl::ProgressBar, idProgressLabel);
   CreateControl(0, PROGRESS_CLASSW, L"", WS_VISIBLE, idProgressBar1);
   SendMessageW(Control(idProgressBar1), PBM_SETRANGE32, 0, 100);
-  CreateControl(0, WC_BUTTONW, L"Update", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, idBtnProg);
-  CreateControl(0, WC_BUTTONW, L"File", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, idBtnFile);
-  CreateControl(0, WC_BUTTONW, L"Close", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, idBtnClose);
+  // BS_NOTIFY: a button that gets the focus says so (BN_SETFOCUS), and
+  // becomes the one that Enter presses.
+  CreateControl(0, WC_BUTTONW, Caption(TControl::Update).c_str(), kPushButtonStyle, idBtnProg);
+  CreateControl(0, WC_BUTTONW, Caption(TControl::File).c_str(), kPushButtonStyle, idBtnFile);
+  CreateControl(0, WC_BUTTONW, Caption(TControl::Close).c_str(), kPushButtonStyle, idBtnClose);
   // Hidden until a run takes the place of "Close".
-  CreateControl(0, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, idBtnCancel);
-  CreateControl(0, WC_BUTTONW, L"Read info only", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, idChkReadInfoOnly);
-  // Wrapped text; SS_NOPREFIX: a port name's "&" is no shortcut.
-  CreateControl(0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, idStateLine);
+  CreateControl(0, WC_BUTTONW, Caption(TControl::Cancel).c_str(), kPushButtonStyle & ~WS_VISIBLE, idBtnCancel);
+  CreateControl(0, WC_BUTTONW, Caption(TControl::ReadInfoOnly).c_str(),
+                WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY, idChkReadInfoOnly);
+  // A read-only text without a frame that wraps at words: it reads as a
+  // label, and the user can select and copy the advice. Not in the Tab order.
+  CreateNameLabel(TControl::StateLine, idStateLineLabel);
+  const HWND stateLine = CreateControl(0, WC_EDITW, L"", WS_VISIBLE | ES_MULTILINE | ES_READONLY, idStateLine);
+  SetWindowSubclass(stateLine, &StateLineProc, 0, 0);
   // One text field. The window places it, without a size grip: its own size
   // is fixed.
+  CreateNameLabel(TControl::StatusBar, idStatusLabel);
   const HWND statusBar1 =
       CreateControl(0, STATUSCLASSNAMEW, L"", WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE, idStatusBar1);
   int wholeWidth = -1;
   SendMessageW(statusBar1, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&wholeWidth));
+  CreateHints();
+  ShowDefaultButton();
+}
 
-  // The status bar's hint: the whole status text, when the pointer rests on
-  // the bar.
-  FStatusHint = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FWindow, nullptr,
-                                FInstance, nullptr);
+void TMainWindow::CreateNameLabel(TControl control, int id) {
+  // Not shown; screen readers take the name of a control without a text from
+  // the label before it. SS_NOPREFIX: no Alt shortcut.
+  CreateControl(0, WC_STATICW, WideFromUtf8(ControlTexts(control).accessibleName).c_str(), SS_NOPREFIX, id);
+}
+
+void TMainWindow::CreateHints() {
+  // The pointer that rests on a control shows what it does; on the port box,
+  // the port's whole name and its adapter; on the state line, its whole text
+  // where the line cuts it; on the status bar, the whole status. Readers
+  // take them as the controls' descriptions.
+  FHints = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FWindow, nullptr, FInstance,
+                           nullptr);
+  for (const TControl control :
+       {TControl::Update, TControl::File, TControl::Close, TControl::Cancel, TControl::ReadInfoOnly,
+        TControl::ProgressBar}) {
+    AddHint(Control(ControlId(control)), Description(control));
+  }
+  // The pointer over the box's field is over its edit control.
+  COMBOBOXINFO box{};
+  box.cbSize = sizeof box;
+  GetComboBoxInfo(Control(idCbxPort), &box);
+  AddHint(box.hwndCombo, L"");
+  AddHint(box.hwndItem, L"");
+  ShowPortHint(L"");
+  AddHint(Control(idStateLine), L"");
+  AddHint(Control(idStatusBar1), L"");
+}
+
+void TMainWindow::AddHint(HWND control, const std::wstring& text) {
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = FWindow;
-  tool.uId = reinterpret_cast<UINT_PTR>(statusBar1);
-  tool.lpszText = const_cast<wchar_t*>(L"");
-  SendMessageW(FStatusHint, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(FHints, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TMainWindow::SetHint(HWND control, const std::wstring& text) {
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = FWindow;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(FHints, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TMainWindow::SetDpi(UINT dpi) {
   FDpi = dpi;
   FFont = TFont(kFontHeight, kMainDesignDpi, dpi);
   FFont.ApplyTo(FWindow);
-  SendMessageW(FStatusHint, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), FALSE);
-  // A long status wraps in its hint instead of running across the screen.
-  SendMessageW(FStatusHint, TTM_SETMAXTIPWIDTH, 0, Scaled(FLayout.ClientWidth(), dpi, kMainDesignDpi));
+  // The state line's text starts where the label's does; a new font gives an
+  // edit control its margins anew.
+  SendMessageW(Control(idStateLine), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+  SendMessageW(FHints, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), FALSE);
+  // A long hint wraps instead of running across the screen.
+  SendMessageW(FHints, TTM_SETMAXTIPWIDTH, 0, Scaled(FLayout.ClientWidth(), dpi, kMainDesignDpi));
   PlaceControls();
 }
 
 void TMainWindow::PlaceControls() {
-  const auto place = [this](int id, const TRect& design) {
-    const TRect at = Scaled(design, FDpi, kMainDesignDpi);
-    MoveWindow(Control(id), at.left, at.top, at.width, at.height, TRUE);
-  };
-  place(idBevel1, FLayout.Bevel1);
-  place(idLabel1, FLayout.Label1);
-  place(idProgressBar1, FLayout.ProgressBar1);
-  place(idBtnProg, FLayout.btnProg);
-  place(idBtnFile, FLayout.btnFile);
-  place(idBtnClose, FLayout.btnClose);
-  place(idBtnCancel, FLayout.btnCancel);
-  place(idChkReadInfoOnly, FLayout.chkReadInfoOnly);
-  place(idStateLine, FLayout.stateLine);
+  const auto place = [this](int id, const TRect& at) { MoveWindow(Control(id), at.left, at.top, at.width, at.height, TRUE); };
+  const auto scaled = [this](const TRect& design) { return Scaled(design, FDpi, kMainDesignDpi); };
+  place(idBevel1, scaled(FLayout.Bevel1));
+  place(idLabel1, scaled(FLayout.Label1));
+  place(idProgressBar1, scaled(FLayout.ProgressBar1));
+  place(idBtnProg, scaled(FLayout.btnProg));
+  place(idBtnFile, scaled(FLayout.btnFile));
+  place(idBtnClose, scaled(FLayout.btnClose));
+  place(idBtnCancel, scaled(FLayout.btnCancel));
+  place(idChkReadInfoOnly, scaled(FLayout.chkReadInfoOnly));
+  // Where the font's lines are higher than the design's, the state line and
+  // the panel grow, so that its lines show whole.
+  TRect stateLine = scaled(FLayout.stateLine);
+  const int growth = std::max(0, TMainLayout::kStateLineRows * FFont.LineHeight() - stateLine.height);
+  stateLine.height += growth;
+  place(idStateLine, stateLine);
   // A drop-down box is as high as its closed field; the height it is given
   // beyond that is its open list's.
-  const TRect port = Scaled(FLayout.cbxPort, FDpi, kMainDesignDpi);
+  const TRect port = scaled(FLayout.cbxPort);
   MoveWindow(Control(idCbxPort), port.left, port.top, port.width, port.height * (kPortListRows + 1), TRUE);
   FitPortBoxHeight(port.height);
 
   // The status bar below the panel, across the client area.
   const int width = Scaled(FLayout.ClientWidth(), FDpi, kMainDesignDpi);
-  const int statusTop = Scaled(FLayout.Panel1.Bottom(), FDpi, kMainDesignDpi);
-  const int height = Scaled(FLayout.ClientHeight(), FDpi, kMainDesignDpi);
+  const int statusTop = Scaled(FLayout.Panel1.Bottom(), FDpi, kMainDesignDpi) + growth;
+  const int height = Scaled(FLayout.ClientHeight(), FDpi, kMainDesignDpi) + growth;
   MoveWindow(Control(idStatusBar1), 0, statusTop, width, height - statusTop, TRUE);
   const SIZE outer = OuterSize(width, height, kStyle, kExStyle, true, FDpi);
   SetWindowPos(FWindow, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Another width or font wraps the state line anew.
+  RefreshStateLineHint();
 }
 
 void TMainWindow::FitPortBoxHeight(int height) {
@@ -178,8 +305,10 @@ void TMainWindow::Show(int showCommand) {
   // The move docks the report below.
   SetVisibleFrame(FWindow, FirstMainFrame(VisibleFrame(FWindow), report, WorkAreaOf(FWindow)), SWP_NOSIZE);
   ShowWindow(FWindow, showCommand);
+  if (!FLayout.reportShown) return;
+  FProtocol->FitBelow(FWindow, FDpi);
   // After its owner, so that it stays above it.
-  if (FLayout.reportShown) FProtocol->Show();
+  FProtocol->Show();
 }
 
 void TMainWindow::ApplyLayout(const TMainLayout& layout) {
@@ -191,15 +320,10 @@ void TMainWindow::ApplyLayout(const TMainLayout& layout) {
 }
 
 void TMainWindow::SetStatus(const std::string& text) {
-  std::wstring wide = WideFromUtf8(text);
+  const std::wstring wide = WideFromUtf8(text);
   const HWND statusBar1 = Control(idStatusBar1);
   SendMessageW(statusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-  TTTOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.hwnd = FWindow;
-  tool.uId = reinterpret_cast<UINT_PTR>(statusBar1);
-  tool.lpszText = wide.data();
-  SendMessageW(FStatusHint, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  SetHint(statusBar1, wide);
 }
 
 void TMainWindow::SetProgress(int percent) {
@@ -215,26 +339,6 @@ void TMainWindow::SetProgress(int percent) {
 void TMainWindow::SetApplicationTitle(const std::string& title) {
   SetWindowTextW(FWindow, WideFromUtf8(title).c_str());
 }
-
-namespace {
-
-int ControlId(TControl control) {
-  switch (control) {
-    case TControl::PortBox: return idCbxPort;
-    case TControl::Update: return idBtnProg;
-    case TControl::File: return idBtnFile;
-    case TControl::Close: return idBtnClose;
-    case TControl::Cancel: return idBtnCancel;
-    case TControl::ReadInfoOnly: return idChkReadInfoOnly;
-    case TControl::FileVersionEntry: return idMenInfoFile;
-    case TControl::ProgressBar: return idProgressBar1;
-    case TControl::StateLine: return idStateLine;
-    case TControl::StatusBar: return idStatusBar1;
-  }
-  return 0;
-}
-
-}  // namespace
 
 void TMainWindow::ShowControl(TControl control, bool shown) {
   ShowWindow(Control(ControlId(control)), shown ? SW_SHOWNA : SW_HIDE);
@@ -303,18 +407,34 @@ void TMainWindow::Beep() { MessageBeep(MB_OK); }
 std::string TMainWindow::PortText() const { return Utf8FromWide(TextOf(Control(idCbxPort))); }
 
 void TMainWindow::SetPortList(const std::vector<TSerialPortInfo>& ports) {
+  FPorts = ports;
   const HWND box = Control(idCbxPort);
   const std::wstring text = TextOf(box);
   SendMessageW(box, CB_RESETCONTENT, 0, 0);
+  // The entries are the names that open, as the user would type them.
   for (const TSerialPortInfo& port : ports) {
     SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(port.name).c_str()));
   }
   SetWindowTextW(box, text.c_str());
+  ShowPortHint(text);
 }
 
 void TMainWindow::ChooseFirstPort() {
   const HWND box = Control(idCbxPort);
   if (SendMessageW(box, CB_GETCOUNT, 0, 0) > 0) SendMessageW(box, CB_SETCURSEL, 0, 0);
+  ShowPortHint(TextOf(box));
+}
+
+void TMainWindow::ShowPortHint(const std::wstring& name) {
+  std::wstring hint = name.empty() ? Description(TControl::PortBox) : name;
+  const auto listed = std::find_if(FPorts.begin(), FPorts.end(),
+                                   [port = Utf8FromWide(name)](const TSerialPortInfo& info) { return info.name == port; });
+  if (listed != FPorts.end() && !listed->description.empty()) hint += L"\n" + WideFromUtf8(listed->description);
+  COMBOBOXINFO box{};
+  box.cbSize = sizeof box;
+  GetComboBoxInfo(Control(idCbxPort), &box);
+  SetHint(box.hwndCombo, hint);
+  SetHint(box.hwndItem, hint);
 }
 
 void TMainWindow::ReopenPortList() {
@@ -335,7 +455,14 @@ void TMainWindow::AddReportLine(const std::string& line) { FProtocol->Add(line);
 void TMainWindow::ClearReport() { FProtocol->Clear(); }
 
 void TMainWindow::SetStateLine(const std::string& text) {
-  SetWindowTextW(Control(idStateLine), WideFromUtf8(text).c_str());
+  SetWindowTextW(Control(idStateLine), WithEditLineBreaks(text).c_str());
+  RefreshStateLineHint();
+}
+
+void TMainWindow::RefreshStateLineHint() {
+  const HWND line = Control(idStateLine);
+  const bool cut = SendMessageW(line, EM_GETLINECOUNT, 0, 0) > TMainLayout::kStateLineRows;
+  SetHint(line, cut ? TextOf(line) : L"");
 }
 
 bool TMainWindow::Ask(const std::string& question, TAnswer defaultAnswer) {
@@ -375,12 +502,34 @@ void TMainWindow::StartEndTimer(int ms) { SetTimer(FWindow, kEndTimer, static_ca
 
 void TMainWindow::Quit() {
   // The logic has closed: nothing is asked.
+  End();
+}
+
+void TMainWindow::End() {
+  const std::string& stateLine = FLogic->StateLine();
+  if (!stateLine.empty()) WriteToStandardError(stateLine + "\n");
   if (FWindow) DestroyWindow(FWindow);
 }
 
 void TMainWindow::WakeUp() { FNotify->WakeUp(); }
 
-void TMainWindow::OnCommand(int id) {
+void TMainWindow::OnCommand(int id, int notification, HWND control) {
+  if (id == idCbxPort) {
+    // A picked entry is not in the box's field yet.
+    if (notification == CBN_SELCHANGE) ShowPortHint(ChosenEntry(control));
+    if (notification == CBN_EDITCHANGE) ShowPortHint(TextOf(control));
+    if (notification == CBN_SETFOCUS) ShowDefaultButton();
+    return;
+  }
+  if (id == idStateLine) {
+    if (notification == EN_SETFOCUS) ShowDefaultButton();
+    return;
+  }
+  if (notification == BN_SETFOCUS) ShowDefaultButton();
+  // A button's click or a menu entry; the dialog manager's IDOK (Enter where
+  // no button is the default) and IDCANCEL (Esc) change nothing: Esc must
+  // not end a run.
+  if (notification != BN_CLICKED) return;
   switch (id) {
     case idBtnProg:
       FLogic->btnProgClick();
@@ -403,10 +552,76 @@ void TMainWindow::OnCommand(int id) {
   }
 }
 
+int TMainWindow::DefaultButton() const {
+  const HWND focus = GetFocus();
+  for (const int id : kPushButtons) {
+    if (focus && focus == Control(id)) return id;
+  }
+  return idBtnProg;
+}
+
+void TMainWindow::ShowDefaultButton() {
+  // As in a dialog: the focused button is the one that Enter presses, and is
+  // drawn so; elsewhere it is "Update".
+  const int defaultButton = DefaultButton();
+  for (const int id : kPushButtons) {
+    const HWND button = Control(id);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE));
+    const DWORD type = id == defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((style & BS_TYPEMASK) != type) SendMessageW(button, BM_SETSTYLE, (style & ~BS_TYPEMASK) | type, TRUE);
+  }
+}
+
+bool TMainWindow::HandleKeys(MSG& message) {
+  if (message.message == WM_KEYDOWN && message.wParam == FunctionKey(kReportFocusKey) &&
+      MoveReportFocus(message.hwnd)) {
+    return true;
+  }
+  if (!FWindow || !IsDialogMessageW(FWindow, &message)) return false;
+  // The dialog manager's Tab takes the default frame from every button but a
+  // focused one: the focus decides again.
+  if (FWindow) ShowDefaultButton();
+  return true;
+}
+
+bool TMainWindow::MoveReportFocus(HWND from) {
+  if (!FLayout.reportShown) return false;
+  if (from == FWindow || IsChild(FWindow, from)) {
+    FProtocol->Focus();
+    return true;
+  }
+  if (!FProtocol->Holds(from)) return false;
+  // Its activation gives the focus back to the control that had it.
+  SetActiveWindow(FWindow);
+  return true;
+}
+
 void TMainWindow::Close() {
   // Every way of closing comes here: the Close button, the frame's close
   // box, the system menu, Alt+F4.
   if (FLogic->FormCloseQuery()) DestroyWindow(FWindow);
+}
+
+void TMainWindow::RequestEndOfSession() {
+  // The query and the end of one session are one request: a second one would
+  // end the program at once.
+  if (FEndOfSession) return;
+  FEndOfSession = true;
+  if (FLogic->EndRequested()) {
+    End();
+    return;
+  }
+  // What Windows shows where the program holds the end of the session up.
+  ShutdownBlockReasonCreate(FWindow, WideFromUtf8(FLogic->StateLine()).c_str());
+}
+
+void TMainWindow::WaitForTheEnd() {
+  // The logic quits once the run has stopped, or when its end timer
+  // (kEndWait) has run out.
+  MSG message{};
+  while (FWindow && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchThreadMessage(*this, message);
+  // Left for the program's own loop, which ends on it.
+  if (message.message == WM_QUIT) PostQuitMessage(static_cast<int>(message.wParam));
 }
 
 LRESULT TMainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -416,12 +631,44 @@ LRESULT TMainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
   }
   switch (message) {
     case WM_COMMAND:
-      // A button's click or a menu entry; the port box's notifications and
-      // the dialog manager's IDOK and IDCANCEL change nothing.
-      if (FLogic && HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
+      if (FLogic) OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return 0;
+    case DM_GETDEFID:
+      // The dialog manager asks which button Enter presses.
+      return MAKELRESULT(DefaultButton(), DC_HASDEFID);
+    case DM_SETDEFID:
+      // From the dialog manager's Tab key: the focus decides, not the id.
+      ShowDefaultButton();
+      return TRUE;
+    case WM_NEXTDLGCTL: {
+      // The dialog manager moves the focus: to the control in wParam, or to
+      // the next one in the Tab order (an Alt shortcut of a label).
+      const HWND next = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                       : GetNextDlgTabItem(window, GetFocus(), wParam != 0);
+      if (!next) return 0;
+      SetFocus(next);
+      // As in a dialog, a text field reached so has its text selected, to be
+      // typed over.
+      const HWND focus = GetFocus();
+      if (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(focus, EM_SETSEL, 0, -1);
+      return 0;
+    }
     case WM_CLOSE:
       if (FLogic) Close();
+      return 0;
+    case WM_QUERYENDSESSION:
+      // During a run the update is told at once to stop at its next
+      // transfer; the session may end, and WM_ENDSESSION waits for the run's
+      // outcome.
+      if (FLogic && FLogic->Running()) RequestEndOfSession();
+      return TRUE;
+    case WM_ENDSESSION:
+      // wParam FALSE: the session goes on after all. A stop that the query
+      // asked for still ends the program at the run's outcome.
+      if (FLogic && wParam) {
+        RequestEndOfSession();
+        WaitForTheEnd();
+      }
       return 0;
     case WM_DESTROY:
       FWindow = nullptr;
@@ -472,14 +719,9 @@ LRESULT TMainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int RunMessageLoop(const TMainWindow& frmMain) {
+int RunMessageLoop(TMainWindow& frmMain) {
   MSG message{};
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    const HWND main = frmMain.Handle();
-    if (main && IsDialogMessageW(main, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchThreadMessage(frmMain, message);
   return static_cast<int>(message.wParam);
 }
 

@@ -37,6 +37,11 @@ enum TMainControlId : int {
   idChkReadInfoOnly,
   idStatusBar1,
   idStateLine,
+  // Hidden labels that name the controls without a text of their own for
+  // screen readers, each right before its control.
+  idProgressLabel,
+  idStateLineLabel,
+  idStatusLabel,
   idMenInfoFirmware = 200,
   idMenInfoFile,
 };
@@ -90,26 +95,57 @@ class TMainWindow final : public TMainView {
   void Quit() override;
   void WakeUp() override;
 
+  // The main window's keys: F6 (kReportFocusKey) to the report window and
+  // back, then the dialog manager's (Tab, the arrow keys, Enter, Space, the
+  // Alt shortcuts). True when `message` was one of them and is handled.
+  bool HandleKeys(MSG& message);
+
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   void CreateControls();
   HWND CreateControl(DWORD exStyle, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id);
+  // A hidden label with the screen readers' name of the control created next.
+  void CreateNameLabel(TControl control, int id);
+  void CreateHints();
+  void AddHint(HWND control, const std::wstring& text);
+  void SetHint(HWND control, const std::wstring& text);
   void CreateMenuBar();
   void SetDpi(UINT dpi);
   void PlaceControls();
   void FitPortBoxHeight(int height);
   void ShowFileVersionEntry(bool shown);
   void RefreshPointer() const;
-  void OnCommand(int id);
+  // The port box's hint: the whole name of the port `name` and its adapter as
+  // the system knows it.
+  void ShowPortHint(const std::wstring& name);
+  // The state line's hint: its whole text where the line cuts it.
+  void RefreshStateLineHint();
+  // The button that Enter presses, and its frame.
+  int DefaultButton() const;
+  void ShowDefaultButton();
+  // F6 between the main window and the report window, where that shows.
+  bool MoveReportFocus(HWND from);
+  void OnCommand(int id, int notification, HWND control);
   void Close();
+  // The end of the session, asked for by Windows: the running update stops at
+  // its next transfer, and the window ends once the logic says so.
+  void RequestEndOfSession();
+  // Runs the thread's messages until the window is gone: Windows may end the
+  // process as soon as WM_ENDSESSION returns.
+  void WaitForTheEnd();
+  // Ends the program now; where standard error leads somewhere, it gets the
+  // state line, so that a session log says where the logger was left.
+  void End();
   HWND Control(int id) const { return GetDlgItem(FWindow, id); }
 
   HINSTANCE FInstance;
   HWND FWindow = nullptr;
   HMENU menInfo = nullptr;
-  HWND FStatusHint = nullptr;  // the status bar's hint
-  HWND FFocus = nullptr;       // the control to get the focus back when the window is activated
+  HWND FHints = nullptr;  // the controls' tooltips
+  HWND FFocus = nullptr;  // the control to get the focus back when the window is activated
+  std::vector<TSerialPortInfo> FPorts;  // the port box's list, with the adapters
+  bool FEndOfSession = false;  // Windows has asked the program to end
   UINT FDpi = USER_DEFAULT_SCREEN_DPI;
   TFont FFont;
   TMainLayout FLayout;
@@ -120,9 +156,8 @@ class TMainWindow final : public TMainView {
   std::unique_ptr<TfrmMain> FLogic;
 };
 
-// Runs the thread's message loop, with the main window's keyboard handling
-// (Tab, the arrow keys, Enter and Space on the buttons), until the main
-// window has closed; the exit code of the quit message.
-int RunMessageLoop(const TMainWindow& frmMain);
+// Runs the thread's message loop, with the main window's keyboard handling,
+// until the main window has closed; the exit code of the quit message.
+int RunMessageLoop(TMainWindow& frmMain);
 
 }  // namespace orv::win32

@@ -8,8 +8,10 @@ namespace {
 
 constexpr const wchar_t* kClassName = L"TfrmProtocol";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX;
-// In pixels at 96 pixels per inch.
+// In pixels at 96 pixels per inch; the lowest a first placement makes it
+// keeps its title bar and a few lines.
 constexpr int kDesignHeight = 186;
+constexpr int kLowestDesignHeight = 93;
 constexpr int kFontHeight = 10;
 
 }  // namespace
@@ -58,6 +60,17 @@ void TfrmProtocol::DockBelow(HWND frmMain) {
   const TRect docked = DockedReportFrame(VisibleFrame(frmMain), frame, WorkAreaOf(frmMain), TitleBarHeight(FWindow));
   if (docked.left != frame.left || docked.top != frame.top) SetVisibleFrame(FWindow, docked, SWP_NOSIZE);
 }
+
+void TfrmProtocol::FitBelow(HWND frmMain, UINT dpi) {
+  TRect frame = VisibleFrame(FWindow);
+  frame.height = FirstReportHeight(VisibleFrame(frmMain), frame.height, WorkAreaOf(frmMain),
+                                   Scaled(kLowestDesignHeight, dpi, kDialogDesignDpi));
+  SetVisibleFrame(FWindow, frame, SWP_NOMOVE);
+}
+
+void TfrmProtocol::Focus() { SetFocus(Memo1); }
+
+bool TfrmProtocol::Holds(HWND window) const { return window && (window == FWindow || IsChild(FWindow, window)); }
 
 void TfrmProtocol::SetDpi(UINT dpi) {
   FFont = TFont(kFontHeight, kDialogDesignDpi, dpi);

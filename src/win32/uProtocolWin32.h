@@ -43,6 +43,15 @@ class TfrmProtocol {
   // the user maximised goes back to its own size first: maximised, it would
   // cover the screen below the main window with its title bar out of reach.
   void DockBelow(HWND frmMain);
+  // Where the first placement of the main window leaves too little room below
+  // it on its monitor, the report is made lower, so that its newest lines
+  // and its scroll bar show; at the main window's pixels per inch.
+  void FitBelow(HWND frmMain, UINT dpi);
+
+  // The keyboard focus to the report's text, which activates the window; and
+  // whether `window` is the report or a control of it.
+  void Focus();
+  bool Holds(HWND window) const;
 
   // The busy pointer over its text during a run.
   void SetBusy(bool busy) { FBusy = busy; }

@@ -112,4 +112,14 @@ void TFont::ApplyTo(HWND window) const {
       reinterpret_cast<LPARAM>(FFont));
 }
 
+int TFont::LineHeight() const {
+  HDC screen = GetDC(nullptr);
+  const HGDIOBJ previous = SelectObject(screen, FFont);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(screen, &metrics);
+  SelectObject(screen, previous);
+  ReleaseDC(nullptr, screen);
+  return static_cast<int>(metrics.tmHeight);
+}
+
 }  // namespace orv::win32

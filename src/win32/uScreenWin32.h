@@ -60,6 +60,9 @@ class TFont {
   HFONT Handle() const { return FFont; }
   // Gives the window and each of its child windows this font.
   void ApplyTo(HWND window) const;
+  // The height of a line of text in this font, as an edit control sets its
+  // lines one below the other.
+  int LineHeight() const;
 
  private:
   HFONT FFont = nullptr;

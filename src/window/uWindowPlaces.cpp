@@ -46,6 +46,10 @@ TRect FirstMainFrame(const TRect& mainFrame, std::optional<TRect> reportFrame, c
   return frame;
 }
 
+int FirstReportHeight(const TRect& mainFrame, int reportHeight, const TRect& workArea, int lowestHeight) {
+  return std::min(reportHeight, std::max(lowestHeight, workArea.Bottom() - mainFrame.Bottom()));
+}
+
 TRect DockedReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea,
                         int titleBarHeight) {
   TRect frame = reportFrame;
@@ -55,14 +59,6 @@ TRect DockedReportFrame(const TRect& mainFrame, const TRect& reportFrame, const 
   const int visible = std::min(kMinVisibleWidth, frame.width);
   frame.left = std::max(workArea.left - frame.width + visible, std::min(frame.left, workArea.Right() - visible));
   return frame;
-}
-
-TRect FirstReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea, int titleBarHeight,
-                       int minHeight) {
-  TRect fitted = reportFrame;
-  const int room = workArea.Bottom() - mainFrame.Bottom();
-  fitted.height = std::min(reportFrame.height, std::max(minHeight, room));
-  return DockedReportFrame(mainFrame, fitted, workArea, titleBarHeight);
 }
 
 }  // namespace orv

@@ -31,7 +31,8 @@ struct TMainLayout {
   // at the Linux desktop's usual font (DejaVu Sans 9 pt, wider than the
   // design's) the longest advice with a repeat count takes five. The panel
   // grows to hold it.
-  TRect stateLine{16, 0, 409, 85};
+  static constexpr int kStateLineRows = 5;
+  TRect stateLine{16, 0, 409, kStateLineRows * 17};
   int statusBarHeight = 19;
   bool fileShown = false;          // btnFile and the "File version" entry
   bool readInfoOnlyShown = false;  // chkReadInfoOnly
@@ -55,18 +56,17 @@ TMainLayout LayoutByMode(int fileMode);
 // top: both fit wherever they can.
 TRect FirstMainFrame(const TRect& mainFrame, std::optional<TRect> reportFrame, const TRect& workArea);
 
+// The report window's height when it is first shown below `mainFrame`: its
+// own, but where that reaches below the work area, only down to the work
+// area's bottom edge, so that its newest lines and its scroll bar are on
+// screen; never lower than `lowestHeight`.
+int FirstReportHeight(const TRect& mainFrame, int reportHeight, const TRect& workArea, int lowestHeight);
+
 // The report window's frame when the main window has moved: at the main
 // window's left edge, right below its frame, with its own size; but never
 // where its title bar (the top `titleBarHeight` of it) would be out of the
 // work area's reach, so that the user can always take hold of it.
 TRect DockedReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea,
                         int titleBarHeight);
-
-// The report window's frame when first shown: docked (DockedReportFrame),
-// and no higher than the room between the main window and the work area's
-// bottom, so that its newest lines, at its bottom, are on the screen too; but
-// never lower than `minHeight`, nor higher than it is.
-TRect FirstReportFrame(const TRect& mainFrame, const TRect& reportFrame, const TRect& workArea, int titleBarHeight,
-                       int minHeight);
 
 }  // namespace orv

@@ -22,17 +22,29 @@ namespace {
 
 constexpr const wchar_t* kDialogClass = L"#32770";
 constexpr auto kPatience = std::chrono::minutes(2);
+constexpr const wchar_t* kCallerClass = L"TOrvTestCaller";
+constexpr UINT kCall = WM_APP;
+
+// The window procedure of OnWindowThread's window: lParam is the call.
+LRESULT CALLBACK RunCall(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kCall) return DefWindowProcW(window, message, wParam, lParam);
+  (*reinterpret_cast<const std::function<void()>*>(lParam))();
+  return 0;
+}
+
+HWND CreateCaller() {
+  WNDCLASSW caller{};
+  caller.lpfnWndProc = &RunCall;
+  caller.hInstance = GetModuleHandleW(nullptr);
+  caller.lpszClassName = kCallerClass;
+  RegisterClassW(&caller);  // fails harmlessly once it is registered
+  return CreateWindowExW(0, kCallerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, caller.hInstance, nullptr);
+}
 
 std::wstring WideText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
 }
 
 // The callback of the enumerations below: every window goes into the vector.
@@ -103,14 +115,18 @@ TProgramUnderTest::TProgramUnderTest(const std::vector<std::string>& options) {
   FThread = std::thread([this, &shown] {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     FThreadId = GetCurrentThreadId();
+    FCaller = CreateCaller();
     {
       win32::TMainWindow frmMain(GetModuleHandleW(nullptr));
       frmMain.Show(SW_SHOWNORMAL);
       FMain = frmMain.Handle();
+      FWindow = &frmMain;
       shown.set_value();
       win32::RunMessageLoop(frmMain);
+      FWindow = nullptr;
       TCommThread::EndAllWorkers();
     }
+    DestroyWindow(FCaller);
     CoUninitialize();
     FEnded = true;
   });
@@ -145,16 +161,21 @@ HWND TProgramUnderTest::Report() const { return WindowOfClass(L"TfrmProtocol", L
 
 HWND TProgramUnderTest::Memo1() const { return GetDlgItem(Report(), win32::idMemo1); }
 
-std::string TProgramUnderTest::StatusHint() const {
-  const HWND hint = WindowOfClass(TOOLTIPS_CLASSW, nullptr);
+std::string TProgramUnderTest::Hint(HWND control) const {
+  const HWND hints = WindowOfClass(TOOLTIPS_CLASSW, nullptr);
   std::wstring text(1024, L'\0');
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.hwnd = FMain;
-  tool.uId = reinterpret_cast<UINT_PTR>(Control(win32::idStatusBar1));
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
   tool.lpszText = text.data();
-  SendMessageW(hint, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(hints, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
   return Utf8FromWide(text.c_str());
+}
+
+void TProgramUnderTest::OnWindowThread(const std::function<void(win32::TMainWindow&)>& call) const {
+  const std::function<void()> onThread = [&] { call(*FWindow.load()); };
+  SendMessageW(FCaller, kCall, 0, reinterpret_cast<LPARAM>(&onThread));
 }
 
 std::vector<HWND> TProgramUnderTest::Dialogs() const {
@@ -178,6 +199,29 @@ HWND TProgramUnderTest::WaitForDialog(const std::wstring& title) const {
   return found;
 }
 
+TStandardErrorCapture::TStandardErrorCapture() : FSaved(GetStdHandle(STD_ERROR_HANDLE)) {
+  EXPECT_TRUE(CreatePipe(&FRead, &FWrite, nullptr, 0));
+  SetStdHandle(STD_ERROR_HANDLE, FWrite);
+}
+
+TStandardErrorCapture::~TStandardErrorCapture() {
+  SetStdHandle(STD_ERROR_HANDLE, FSaved);
+  CloseHandle(FWrite);
+  CloseHandle(FRead);
+}
+
+std::string TStandardErrorCapture::Text() const {
+  std::string text;
+  DWORD waiting = 0;
+  while (PeekNamedPipe(FRead, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+    std::string part(waiting, '\0');
+    DWORD read = 0;
+    if (!ReadFile(FRead, part.data(), waiting, &read, nullptr)) break;
+    text += part.substr(0, read);
+  }
+  return text;
+}
+
 bool WaitUntil(const std::function<bool()>& done, const std::string& what) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (!done()) {
@@ -193,6 +237,12 @@ bool WaitUntil(const std::function<bool()>& done, const std::string& what) {
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
 std::string Text(HWND window) { return Utf8FromWide(WideText(window)); }
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
 
 std::string BoxText(HWND box) {
   for (HWND child : Children(box)) {

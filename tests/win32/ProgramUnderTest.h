@@ -16,6 +16,10 @@
 
 #include "window/uWindowPlaces.h"
 
+namespace orv::win32 {
+class TMainWindow;
+}
+
 namespace orv::test {
 
 // A registry value for the length of a test: written at construction,
@@ -65,8 +69,12 @@ class TProgramUnderTest {
   // The report window and its text.
   HWND Report() const;
   HWND Memo1() const;
-  // The status bar's hint.
-  std::string StatusHint() const;
+  // The text that the pointer shows when it rests on a control of the main
+  // window.
+  std::string Hint(HWND control) const;
+  // Runs `call` with the window's object on the window's thread, between two
+  // of its messages, and returns when it is done.
+  void OnWindowThread(const std::function<void(win32::TMainWindow&)>& call) const;
 
   // The thread's visible dialog (a message box, the question, the overview)
   // titled `title`, as soon as there is one; any dialog for an empty title.
@@ -77,11 +85,30 @@ class TProgramUnderTest {
   HWND WindowOfClass(const wchar_t* windowClass, const wchar_t* title = nullptr) const;
 
  private:
-
   std::thread FThread;
   std::atomic<DWORD> FThreadId{0};
   std::atomic<HWND> FMain{nullptr};
+  std::atomic<HWND> FCaller{nullptr};  // a window of the thread that runs OnWindowThread's calls
+  std::atomic<win32::TMainWindow*> FWindow{nullptr};
   std::atomic<bool> FEnded{false};
+};
+
+// What the code under test writes to standard error while the object lives:
+// a pipe takes the place of the handle.
+class TStandardErrorCapture {
+ public:
+  TStandardErrorCapture();
+  ~TStandardErrorCapture();
+  TStandardErrorCapture(const TStandardErrorCapture&) = delete;
+  TStandardErrorCapture& operator=(const TStandardErrorCapture&) = delete;
+
+  // What has been written so far.
+  std::string Text() const;
+
+ private:
+  HANDLE FSaved;
+  HANDLE FRead = nullptr;
+  HANDLE FWrite = nullptr;
 };
 
 // Waits until `done` holds; fails the test when that takes more than two
@@ -92,6 +119,7 @@ bool WaitUntil(const std::function<bool()>& done, const std::string& what);
 void Click(HWND button);
 
 std::string Text(HWND window);
+std::wstring ClassOf(HWND window);
 // The text of a message box or question: its static text.
 std::string BoxText(HWND box);
 // A child of `parent` with the class `windowClass` and the text `text`.
