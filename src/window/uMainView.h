@@ -94,7 +94,7 @@ class TMainView {
   virtual bool Ask(const std::string& question, TAnswer defaultAnswer) = 0;
   virtual void ShowMessage(const std::string& text) = 0;
   virtual void ShowError(const std::string& text) = 0;
-  // An open-file dialog without a file-type filter that starts in `folder`;
+  // An open-file dialog with the filters of kFileFilters that starts in `folder`;
   // the chosen file, or empty when the user cancelled.
   virtual std::string ChooseFile(const std::string& folder) = 0;
   virtual void ShowOverview(const TOverview& overview) = 0;
