@@ -99,8 +99,9 @@ TEST_P(Win32MainWindowByMode, ComesUpWithItsTitleControlsPlacesAndStates) {
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(main, GWL_STYLE));
   const DWORD frame = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   EXPECT_EQ(style & (frame | WS_MAXIMIZEBOX | WS_THICKFRAME), frame) << "a fixed frame without maximise box";
-  // The panel holds the state line, four lines high, with 8 pixels below it.
-  const int panelHeight = mode.stateLineTop + 68 + 8;
+  // The panel holds the state line, five lines high, with 8 pixels below it.
+  const int stateLineHeight = TMainLayout::kStateLineRows * 17;
+  const int panelHeight = mode.stateLineTop + stateLineHeight + 8;
   const TRect client = ClientArea(main);
   EXPECT_EQ(client.width, AtDpi({0, 0, 444, panelHeight + 19}, dpi).width);
   EXPECT_EQ(client.height, AtDpi({0, 0, 444, panelHeight + 19}, dpi).height);
@@ -123,7 +124,7 @@ TEST_P(Win32MainWindowByMode, ComesUpWithItsTitleControlsPlacesAndStates) {
       {idBtnClose, "&Close", {250, 107, 139, 41}, true},
       {idBtnCancel, "&Cancel", {250, 107, 139, 41}, false},
       {idChkReadInfoOnly, "&Read info only", {32, 168, 145, 17}, mode.serviceMode},
-      {idStateLine, "", {16, mode.stateLineTop, 409, 68}, true},
+      {idStateLine, "", {16, mode.stateLineTop, 409, stateLineHeight}, true},
       {idStatusBar1, "", {0, panelHeight, 444, 19}, true},
   };
   for (const TControl& control : controls) {
@@ -426,9 +427,10 @@ int StateLineRows(HWND stateLine) {
   return static_cast<int>(format.bottom - format.top) / metrics.tmHeight;
 }
 
-// At 100 %, 125 %, 150 % and 200 % the state line shows four lines of the
-// window's font; the longest advice fits them. A text that needs more lines
-// (the repeat count below the longest advice does) shows whole in the hint.
+// At 100 %, 125 %, 150 % and 200 % the state line shows its five lines of
+// the window's font; the longest advice fits them. A text that needs more
+// lines (an open failure, the advice and the repeat count) shows whole in the
+// hint.
 TEST(Win32MainWindow, StateLineHoldsTheLongestAdviceAtEveryScale) {
   const TProgramUnderTest program;
   const HWND main = program.Main();
@@ -461,16 +463,17 @@ TEST(Win32MainWindow, StateLineHoldsTheLongestAdviceAtEveryScale) {
     RECT frame{};
     GetWindowRect(main, &frame);
     SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&frame));
-    EXPECT_EQ(StateLineRows(stateLine), 4) << dpi << " pixels per inch";
+    EXPECT_EQ(StateLineRows(stateLine), TMainLayout::kStateLineRows) << dpi << " pixels per inch";
     EXPECT_LE(ClientPlace(stateLine).Bottom(), ClientPlace(program.Control(idStatusBar1)).top) << dpi;
     for (const std::string& text : fitting) {
       show(text);
-      EXPECT_LE(SendMessageW(stateLine, EM_GETLINECOUNT, 0, 0), 4) << dpi << " pixels per inch: " << text;
+      EXPECT_LE(SendMessageW(stateLine, EM_GETLINECOUNT, 0, 0), TMainLayout::kStateLineRows)
+          << dpi << " pixels per inch: " << text;
       EXPECT_EQ(program.Hint(stateLine), "") << dpi << " pixels per inch: " << text;
     }
     for (const std::string& text : longer) {
       show(text);
-      const bool cut = SendMessageW(stateLine, EM_GETLINECOUNT, 0, 0) > 4;
+      const bool cut = SendMessageW(stateLine, EM_GETLINECOUNT, 0, 0) > TMainLayout::kStateLineRows;
       EXPECT_EQ(program.Hint(stateLine), cut ? withEditLineBreaks(text) : "") << dpi << " pixels per inch: " << text;
     }
   }
