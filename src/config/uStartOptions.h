@@ -13,8 +13,9 @@ namespace orv {
 // 0 normal mode, 1 service mode, 2 service mode with file support ("File"
 // button and "File version" entry).
 extern std::atomic<int> gFileMode;
-// Option "mf:+": the logger's memory is cleared with the update (status "F"
-// and the question of the Update button).
+// Option "mf:+": the user is warned that the update clears the logger's
+// measurements (status "F" and the question of the Update button); what is
+// written to the logger is the same.
 extern std::atomic<bool> gClearMemory;
 
 // Looks up the options in `args` (argument 0 is the program and is not
