@@ -173,10 +173,20 @@ class WindowLogic : public ::testing::Test {
     view.Take();
   }
 
+  // What the view is told of a request to end the program.
+  TCalls EndRequest() {
+    view.Take();
+    logic->EndRequested();
+    return view.Take();
+  }
+
   std::vector<TSerialPortInfo> ports{{"COM9", "USB Serial Port"}, {"COM4", ""}};
   TRecordingView view;
   std::unique_ptr<TfrmMain> logic;
 };
+
+// The end without a wait: no restart is left pending, and the view quits.
+const TCalls kEndsAtOnce{"timer-stop", "quit"};
 
 TCalls StartCalls() { return {"title:" + kTitle, "report:" + kStart, "status:" + kStart, "progress:0", "busy"}; }
 
@@ -398,8 +408,7 @@ TEST_F(WindowLogic, ClosingAsksOnlyDuringARunAndThenCancelsIt) {
 TEST_F(WindowLogic, AnEndThatWaitedInVainSaysTheLoggersState) {
   OpenRunning();
   logic->Notify(ncUpdateBegins, 0);
-  EXPECT_FALSE(logic->EndRequested());
-  view.Take();
+  EXPECT_EQ(EndRequest(), TCalls{"end-timer:4000"});
   logic->EndTimerElapsed();
   EXPECT_EQ(view.Take(), (TCalls{"timer-stop", "quit"}));
   EXPECT_EQ(view.stateLine, LoggerStateAdvice(TLoggerState::InBootloader));
@@ -554,14 +563,12 @@ TEST_F(WindowLogic, RepeatsAreCountedFromTheFirstOnesTimeUntilTheNextStart) {
 
 TEST_F(WindowLogic, AnEndRequestedFromOutsideWaitsForTheRunToStopThenEnds) {
   Open(true);
-  EXPECT_TRUE(logic->EndRequested()) << "nothing runs: the program may end now";
+  EXPECT_EQ(EndRequest(), kEndsAtOnce) << "nothing runs: the program ends now";
 
   OpenRunning();
   ReachProgramming(*logic);
-  view.Take();
-  EXPECT_FALSE(logic->EndRequested());
+  EXPECT_EQ(EndRequest(), TCalls{"end-timer:4000"});
   EXPECT_TRUE(gCancel);
-  EXPECT_EQ(view.Take(), TCalls{"end-timer:4000"});
   // The worker stops at its next transfer; no box opens, the program ends.
   logic->Notify(ncFailed, ecCancelled);
   const TCalls calls = view.Take();
@@ -574,13 +581,13 @@ TEST_F(WindowLogic, AnEndRequestedFromOutsideWaitsForTheRunToStopThenEnds) {
 
 TEST_F(WindowLogic, AnEndRequestedTwiceOrTimedOutEndsAtOnce) {
   OpenRunning();
-  EXPECT_FALSE(logic->EndRequested());
-  EXPECT_TRUE(logic->EndRequested()) << "a second request does not wait";
+  EXPECT_EQ(EndRequest(), TCalls{"end-timer:4000"});
+  EXPECT_EQ(EndRequest(), kEndsAtOnce) << "a second request does not wait";
+  EXPECT_EQ(EndRequest(), TCalls{}) << "once ended, nothing more";
 
   gRuns.clear();
   OpenRunning();
-  EXPECT_FALSE(logic->EndRequested());
-  view.Take();
+  EXPECT_EQ(EndRequest(), TCalls{"end-timer:4000"});
   logic->EndTimerElapsed();
   EXPECT_EQ(view.Take(), (TCalls{"timer-stop", "quit"}));
   logic->Notify(ncFailed, ecCancelled);
@@ -590,7 +597,7 @@ TEST_F(WindowLogic, AnEndRequestedTwiceOrTimedOutEndsAtOnce) {
 TEST_F(WindowLogic, AnEndRequestedInThePauseBeforeARepeatStartsNoRun) {
   OpenRunning();
   logic->Notify(ncRepeat, 0);
-  EXPECT_TRUE(logic->EndRequested()) << "no worker runs in the pause";
+  EXPECT_EQ(EndRequest(), kEndsAtOnce) << "no worker runs in the pause";
   logic->RestartTimerElapsed();
   EXPECT_EQ(gRuns.size(), 1u);
 }
@@ -599,7 +606,7 @@ TEST_F(WindowLogic, AnEndRequestedUnderAnOpenDialogStillEndsWithTheRun) {
   OpenRunning();
   view.whileOpen = [&] {
     logic->Notify(ncProgress, 10);
-    EXPECT_FALSE(logic->EndRequested());
+    logic->EndRequested();
     logic->Notify(ncFailed, ecCancelled);
     // The dialog's own event loop serves the wake-up.
     logic->HandleHeldNotifications();

@@ -41,12 +41,17 @@ int main(int argc, char** argv) {
 
   TQtDialogs dialogs;
   const auto frmMain = CreateMainWindows(dialogs);
-  // A shutdown, `kill` or Ctrl-C in the terminal: a running update stops at
-  // its next transfer and its outcome is shown before the program ends.
-  TEndSignals endSignals;
-  QObject::connect(&endSignals, &TEndSignals::Received, frmMain.get(), &TQtMainWindow::EndRequested);
-  frmMain->show();
-  const int status = QApplication::exec();
+  int status = 0;
+  {
+    // A shutdown, `kill` or Ctrl-C in the terminal: a running update stops at
+    // its next transfer and its outcome is shown before the program ends.
+    // Only while the windows run: a signal while the program waits for a
+    // worker below ends it at once.
+    TEndSignals endSignals;
+    QObject::connect(&endSignals, &TEndSignals::Received, frmMain.get(), &TQtMainWindow::EndRequested);
+    frmMain->show();
+    status = QApplication::exec();
+  }
 
   // Closed during a run: the close set the cancel request; the worker ends at
   // its next transfer attempt and must be gone before the windows are.

@@ -70,8 +70,7 @@ class TCliWindow {
     if (FOptions.json) {
       TNotifyEvent event{code, value, reaction.text};
       if (code == ncUpdateBegins) event.estimate = FEstimate->Total();
-      if (code == ncProgress && FEstimate) event.remaining = FEstimate->RemainingAt(value);
-      if (code == ncImageWritten && FEstimate) event.remaining = FEstimate->AfterImage();
+      if (FEstimate) event.remaining = FEstimate->RemainingAfter(code, value);
       WriteEvent(event);
     } else if (reaction.toReport) {
       FConsole.out << ReportLineNow(reaction.text) << '\n';

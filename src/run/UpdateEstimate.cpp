@@ -4,6 +4,7 @@
 #include <ratio>
 
 #include "engine/ImageLines.h"
+#include "engine/uCommNotify.h"
 #include "engine/UpdateTiming.h"
 #include "link/BootloaderProtocol.h"
 #include "link/CommandFrame.h"
@@ -58,6 +59,12 @@ std::chrono::milliseconds TUpdateEstimate::Remaining(std::int64_t blocksLeft, bo
 std::chrono::milliseconds TUpdateEstimate::Total() const { return Remaining(FBlocks, true); }
 
 std::chrono::milliseconds TUpdateEstimate::AfterImage() const { return Remaining(0, false); }
+
+std::optional<std::chrono::milliseconds> TUpdateEstimate::RemainingAfter(std::int32_t code, std::int32_t value) const {
+  if (code == ncProgress) return RemainingAt(value);
+  if (code == ncImageWritten) return AfterImage();
+  return std::nullopt;
+}
 
 std::chrono::milliseconds TUpdateEstimate::RemainingAt(std::int32_t percent) const {
   if (percent <= 0 || FLastLine == 0) return Total();

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class TUpdateEstimate {
   // What is left once every block is written (ncImageWritten): the pauses
   // around the application start, the application start and the identify.
   std::chrono::milliseconds AfterImage() const;
+
+  // What is left after the worker's notification `code` with `value`: after
+  // a progress (RemainingAt) and once the image is written (AfterImage);
+  // nothing for any other notification.
+  std::optional<std::chrono::milliseconds> RemainingAfter(std::int32_t code, std::int32_t value) const;
 
   // The data blocks the run writes, the vector block among them.
   std::int32_t Blocks() const { return FBlocks; }

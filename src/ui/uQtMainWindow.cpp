@@ -290,6 +290,7 @@ void TQtMainWindow::Beep() { QApplication::beep(); }
 std::string TQtMainWindow::PortText() const { return cbxPort->currentText().toStdString(); }
 
 void TQtMainWindow::SetPortList(const std::vector<TSerialPortInfo>& ports) {
+  FPorts = ports;
   const QString text = cbxPort->currentText();
   cbxPort->clear();
   for (const TSerialPortInfo& port : ports) {
@@ -302,12 +303,7 @@ void TQtMainWindow::SetPortList(const std::vector<TSerialPortInfo>& ports) {
   UpdatePortToolTip();
 }
 
-void TQtMainWindow::UpdatePortToolTip() {
-  const QString name = cbxPort->currentText();
-  const int entry = cbxPort->findText(name);
-  const QString description = entry < 0 ? QString() : cbxPort->itemData(entry, Qt::ToolTipRole).toString();
-  cbxPort->setToolTip(description.isEmpty() ? name : name + QLatin1Char('\n') + description);
-}
+void TQtMainWindow::UpdatePortToolTip() { cbxPort->setToolTip(FromUtf8(PortHint(PortText(), FPorts))); }
 
 void TQtMainWindow::ChooseFirstPort() {
   if (cbxPort->count() > 0) cbxPort->setCurrentIndex(0);
@@ -364,17 +360,17 @@ void TQtMainWindow::StartRestartTimer(int ms) { FRestartTimer->start(ms); }
 void TQtMainWindow::StopRestartTimer() { FRestartTimer->stop(); }
 void TQtMainWindow::StartEndTimer(int ms) { FEndTimer->start(ms); }
 
-void TQtMainWindow::EndRequested() {
-  if (FLogic.EndRequested()) Quit();
-}
+void TQtMainWindow::EndRequested() { FLogic.EndRequested(); }
 
 void TQtMainWindow::Quit() {
   // Where the logger was left, for the terminal or the session's log: the
   // window that said it is gone.
   if (!FLogic.StateLine().empty()) std::cerr << FLogic.StateLine() << std::endl;
-  // The logic has closed: the close event asks nothing.
+  // The logic has closed: the close event asks nothing. Unlike quit(), exit()
+  // cannot be refused, not even by a close that is under way (the close
+  // question open when the signal came).
   close();
-  QCoreApplication::quit();
+  QCoreApplication::exit(0);
 }
 void TQtMainWindow::WakeUp() { QCoreApplication::postEvent(this, new QEvent(kWakeUp)); }
 

@@ -108,6 +108,7 @@ class TQtMainWindow final : public QMainWindow, private TMainView {
   void WakeUp() override;
 
   TDialogs& FDialogs;
+  std::vector<TSerialPortInfo> FPorts;  // the port box's list, with the adapters
   std::shared_ptr<TGuiNotifyTarget> FTarget;
   TfrmMain FLogic;
   QPointer<TfrmInfo> FInfo;

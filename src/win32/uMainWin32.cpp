@@ -426,10 +426,8 @@ void TMainWindow::ChooseFirstPort() {
 }
 
 void TMainWindow::ShowPortHint(const std::wstring& name) {
-  std::wstring hint = name.empty() ? Description(TControl::PortBox) : name;
-  const auto listed = std::find_if(FPorts.begin(), FPorts.end(),
-                                   [port = Utf8FromWide(name)](const TSerialPortInfo& info) { return info.name == port; });
-  if (listed != FPorts.end() && !listed->description.empty()) hint += L"\n" + WideFromUtf8(listed->description);
+  const std::wstring hint =
+      name.empty() ? Description(TControl::PortBox) : WideFromUtf8(PortHint(Utf8FromWide(name), FPorts));
   COMBOBOXINFO box{};
   box.cbSize = sizeof box;
   GetComboBoxInfo(Control(idCbxPort), &box);
@@ -501,11 +499,9 @@ void TMainWindow::StopRestartTimer() { KillTimer(FWindow, kRestartTimer); }
 void TMainWindow::StartEndTimer(int ms) { SetTimer(FWindow, kEndTimer, static_cast<UINT>(ms), nullptr); }
 
 void TMainWindow::Quit() {
-  // The logic has closed: nothing is asked.
-  End();
-}
-
-void TMainWindow::End() {
+  // The logic has closed: nothing is asked. Where standard error leads
+  // somewhere, it gets the state line, so that a session log says where the
+  // logger was left.
   const std::string& stateLine = FLogic->StateLine();
   if (!stateLine.empty()) WriteToStandardError(stateLine + "\n");
   if (FWindow) DestroyWindow(FWindow);
@@ -526,9 +522,8 @@ void TMainWindow::OnCommand(int id, int notification, HWND control) {
     return;
   }
   if (notification == BN_SETFOCUS) ShowDefaultButton();
-  // A button's click or a menu entry; the dialog manager's IDOK (Enter where
-  // no button is the default) and IDCANCEL (Esc) change nothing: Esc must
-  // not end a run.
+  // A button's click or a menu entry; the dialog manager's IDCANCEL (Esc)
+  // changes nothing: Esc must not end a run.
   if (notification != BN_CLICKED) return;
   switch (id) {
     case idBtnProg:
@@ -607,12 +602,9 @@ void TMainWindow::RequestEndOfSession() {
   // end the program at once.
   if (FEndOfSession) return;
   FEndOfSession = true;
-  if (FLogic->EndRequested()) {
-    End();
-    return;
-  }
+  FLogic->EndRequested();
   // What Windows shows where the program holds the end of the session up.
-  ShutdownBlockReasonCreate(FWindow, WideFromUtf8(FLogic->StateLine()).c_str());
+  if (FWindow) ShutdownBlockReasonCreate(FWindow, WideFromUtf8(FLogic->StateLine()).c_str());
 }
 
 void TMainWindow::WaitForTheEnd() {

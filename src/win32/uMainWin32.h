@@ -134,9 +134,6 @@ class TMainWindow final : public TMainView {
   // Runs the thread's messages until the window is gone: Windows may end the
   // process as soon as WM_ENDSESSION returns.
   void WaitForTheEnd();
-  // Ends the program now; where standard error leads somewhere, it gets the
-  // state line, so that a session log says where the logger was left.
-  void End();
   HWND Control(int id) const { return GetDlgItem(FWindow, id); }
 
   HINSTANCE FInstance;

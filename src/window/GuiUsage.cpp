@@ -30,7 +30,7 @@ std::optional<std::string> InformationAnswer(const TArgs& args, std::string_view
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
       std::string answer = GuiUsage();
-      if (!toolkitOptions.empty()) answer += "\n" + std::string(toolkitOptions);
+      if (!toolkitOptions.empty()) answer.append("\n").append(toolkitOptions);
       return answer + "\n" + ServiceModeHelp();
     }
     if (args[i] == "--version") return std::string(kGuiProgram) + ' ' + ORV_VERSION + '\n';

@@ -1,5 +1,7 @@
 #include "uControlTexts.h"
 
+#include <algorithm>
+
 namespace orv {
 
 TControlTexts ControlTexts(TControl control) {
@@ -26,6 +28,13 @@ TControlTexts ControlTexts(TControl control) {
       return {"", "Status", "The last step of the update"};
   }
   return {"", "", ""};
+}
+
+std::string PortHint(const std::string& port, const std::vector<TSerialPortInfo>& ports) {
+  const auto listed =
+      std::find_if(ports.begin(), ports.end(), [&](const TSerialPortInfo& info) { return info.name == port; });
+  if (listed == ports.end() || listed->description.empty()) return port;
+  return port + "\n" + listed->description;
 }
 
 }  // namespace orv

@@ -4,6 +4,10 @@
 // description that screen readers read, the file dialog's filters and the
 // key that moves the focus to the report window and back. One table, so
 // that the Qt and the Win32 window name everything alike.
+#include <string>
+#include <vector>
+
+#include "config/uComPorts.h"
 #include "uMainView.h"
 
 namespace orv {
@@ -18,6 +22,10 @@ struct TControlTexts {
 };
 
 TControlTexts ControlTexts(TControl control);
+
+// The port box's hint: the port's whole name (the box may cut it) and, where
+// the system lists it, its adapter's description on a line of its own.
+std::string PortHint(const std::string& port, const std::vector<TSerialPortInfo>& ports);
 
 // The label before the port box, with its shortcut: Alt+P moves the focus to
 // the box.

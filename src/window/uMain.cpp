@@ -234,10 +234,8 @@ void TfrmMain::ObserveForStateLine(std::int32_t code, std::int32_t value, TRunSt
       if (code == ncUpdateBegins) {
         FEstimate.emplace(gSelectedImage);
         text = WholeUpdateText(*FEstimate);
-      } else if (code == ncProgress && FEstimate) {
-        text = TimeLeftText(FEstimate->RemainingAt(value));
-      } else if (code == ncImageWritten && FEstimate) {
-        text = TimeLeftText(FEstimate->AfterImage());
+      } else if (const auto left = FEstimate ? FEstimate->RemainingAfter(code, value) : std::nullopt) {
+        text = TimeLeftText(*left);
       } else {
         return;  // the line keeps what it says
       }
@@ -368,12 +366,14 @@ void TfrmMain::Close() {
   FClosed = true;
 }
 
-bool TfrmMain::EndRequested() {
+void TfrmMain::EndRequested() {
+  if (FClosed) return;
   // In the pause before a repeat no worker runs: nothing to wait for.
-  if (FEnding || FClosed || !Running() || FRestartPending) {
-    if (Running() && !FClosed) ShowStateLine(LoggerStateAdvice(FLoggerState.State()));
+  if (FEnding || !Running() || FRestartPending) {
+    if (Running()) ShowStateLine(LoggerStateAdvice(FLoggerState.State()));
     Close();
-    return true;
+    FView.Quit();
+    return;
   }
   FEnding = true;
   gCancel = true;
@@ -381,7 +381,6 @@ bool TfrmMain::EndRequested() {
   FView.StartEndTimer(static_cast<int>(kEndWait.count()));
   // Notifications held under an open dialog are due now.
   if (!FHeld.empty()) FView.WakeUp();
-  return false;
 }
 
 void TfrmMain::EndTimerElapsed() {

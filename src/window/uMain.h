@@ -66,11 +66,11 @@ class TfrmMain {
   bool FormCloseQuery();
 
   // A request to end the program that comes from outside: a signal, or the
-  // session that ends. Asks nothing. True: the program may end now (nothing
-  // runs, or this is the second request). False: the running update is
-  // cancelled at its next transfer, and the view's Quit comes once its
-  // outcome is shown, or when the end timer runs out.
-  bool EndRequested();
+  // session that ends. Asks nothing. Where nothing runs, or at a second
+  // request, the view's Quit comes at once; else the running update is
+  // cancelled at its next transfer, and Quit comes once its outcome is shown,
+  // or when the end timer runs out. Once the program ends, nothing more.
+  void EndRequested();
   // The view's end timer (StartEndTimer) ran out.
   void EndTimerElapsed();
 
