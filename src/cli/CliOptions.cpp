@@ -86,12 +86,6 @@ namespace {
 constexpr const char* kOptionWordPrefixes[] = {"cc:", "cf:", "ci:", "cp:", "mf:", "f:"};
 
 // Letters A-Z match their lower-case forms; every other character only itself.
-bool StartsWithNoCase(const std::string& text, const std::string& lowerCasePrefix) {
-  return text.size() >= lowerCasePrefix.size() &&
-         std::equal(lowerCasePrefix.begin(), lowerCasePrefix.end(), text.begin(),
-                    [](char prefixChar, char textChar) { return FoldAscii(textChar) == prefixChar; });
-}
-
 int ParseCount(const std::string& option, const std::string& text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -114,10 +108,10 @@ void AddPort(TCliOptions& options, const std::string& port) {
 
 bool IsOptionWord(const std::string& arg) {
   return std::any_of(std::begin(kOptionWordPrefixes), std::end(kOptionWordPrefixes),
-                     [&](const char* prefix) { return StartsWithNoCase(arg, prefix); });
+                     [&](const char* prefix) { return StartsWithFolded<char>(arg, prefix); });
 }
 
-bool NeedsServiceMode(const std::string& word) { return !StartsWithNoCase(word, "mf:"); }
+bool NeedsServiceMode(const std::string& word) { return !StartsWithFolded<char>(word, "mf:"); }
 
 TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
   TCliOptions options;

@@ -1,6 +1,5 @@
 #include "uParams.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "link/AsciiFold.h"
@@ -9,11 +8,6 @@ namespace orv {
 namespace {
 
 constexpr std::size_t kMaxValueLength = 1000;
-
-bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-  return std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
-}
 
 TArgs& StoredArgs() {
   static TArgs args;
@@ -29,7 +23,7 @@ const TArgs& CommandLine() { return StoredArgs(); }
 std::string GetParamValue(const TArgs& args, std::string_view prefix, std::string_view def) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg.size() > prefix.size() && StartsWithFolded(arg, prefix)) {
+    if (arg.size() > prefix.size() && StartsWithFolded<char>(arg, prefix)) {
       return std::string(arg.substr(prefix.size(), kMaxValueLength));
     }
   }

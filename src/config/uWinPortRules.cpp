@@ -11,16 +11,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-template <class TChar>
-bool EqualFolded(std::basic_string_view<TChar> text, std::basic_string_view<TChar> other) {
-  return std::ranges::equal(text, other, [](TChar a, TChar b) { return FoldAscii(a) == FoldAscii(b); });
-}
-
-template <class TChar>
-bool StartsWithFolded(std::basic_string_view<TChar> text, std::basic_string_view<TChar> prefix) {
-  return text.size() >= prefix.size() && EqualFolded(text.substr(0, prefix.size()), prefix);
-}
-
 // Takes `label` and the four hex digits after it off the front of `text`,
 // and gives the digits in small letters; nothing when they are not there.
 std::optional<std::string> TakeHexField(std::string_view& text, std::string_view label) {
