@@ -138,10 +138,19 @@ TEST_F(SerialPortOnPty, WriteDeliversEveryByteUnchanged) {
   EXPECT_EQ(peer.WaitForReceived(sent.size()), sent);
 }
 
+// Windows counts a read's time-outs on its own timer, which the steady clock
+// can see run out a millisecond early (Wine: 338 ms of 339); elsewhere the
+// backend waits on the steady clock itself, the whole time-out at least.
+#ifdef _WIN32
+constexpr std::chrono::milliseconds kTimeoutSlack{2};
+#else
+constexpr std::chrono::milliseconds kTimeoutSlack{0};
+#endif
+
 TEST_F(SerialPortOnPty, ReadFromSilentDeviceReturnsNothingAfterItsTimeout) {
   const auto [data, took] = TimedRead(8);
   EXPECT_TRUE(data.empty());
-  EXPECT_GE(took, 208ms);
+  EXPECT_GE(took, 208ms - kTimeoutSlack);
   EXPECT_LT(took, 600ms);
 }
 
@@ -149,7 +158,7 @@ TEST_F(SerialPortOnPty, ShortAnswerReturnsWhatArrivedAfterTheTotalTimeout) {
   peer.Send(TBytes(100, 'A'));
   const auto [data, took] = TimedRead(139);
   EXPECT_EQ(data.size(), 100U);
-  EXPECT_GE(took, 339ms);
+  EXPECT_GE(took, 339ms - kTimeoutSlack);
   EXPECT_LT(took, 800ms);
 }
 
