@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "ProgramRun.h"
 #include "VirtualLogger.h"
 #include "catalogue/uFWVersions.h"
+#include "run/AttemptRecord.h"
 
 namespace orv {
 namespace {
@@ -54,6 +56,16 @@ TEST_F(CommandLine, CompleteUpdateReportsLikeTheReportWindow) {
   EXPECT_EQ(ReportText(lines[lines.size() - 4]), "Progress 98%");
   for (const auto& line : lines) EXPECT_EQ(line.substr(2, 1) + line.substr(5, 1), "--") << line;
   EXPECT_NE(run.err.find("succesfully completed."), std::string::npos) << "the message box text";
+  EXPECT_FALSE(logger.Flash().empty());
+}
+
+TEST_F(CommandLine, AnImagePinnedByItsSha256InAnyCaseIsWritten) {
+  TVirtualLogger logger;
+  std::string pinned = ImageSha256(1);
+  ASSERT_EQ(pinned.size(), 64U);
+  std::transform(pinned.begin(), pinned.end(), pinned.begin(), [](unsigned char c) { return std::toupper(c); });
+  const TRunResult run = Run({"--yes", "--expect-sha256", pinned, logger.PortPath()});
+  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(logger.Flash().empty());
 }
 
@@ -107,7 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusal{"PortWithListPorts", false, {"--list-ports"}, 2,
                                "and --list-ports cannot be used together"},
                       TRefusal{"LogGivenTwice", false, {"--log", "a.log", "--log", "b.log"}, 2,
-                               "--log given twice"}),
+                               "--log given twice"},
+                      // Before the question: no answer is asked for an image that may not be written.
+                      TRefusal{"BuiltInImageOfAnotherSha256", false, {"--expect-sha256", std::string(64, '0')}, 2,
+                               "has the SHA-256 "},
+                      TRefusal{"FileOfAnotherSha256", true,
+                               {"f:+", "--file", ORV_FIRMWARE_DIR "/Orv7WD_V1_52_PF15_PR19_BL3_0.txt",
+                                "--expect-sha256", std::string(64, 'F')},
+                               2, ", not ffffffff"},
+                      TRefusal{"Sha256ThatIsNone", false, {"--yes", "--expect-sha256", "8679d550"}, 2,
+                               "--expect-sha256 needs 64 hexadecimal digits"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another name of the logger's port: a symbolic link in `folder`, or a path

@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <set>
 
@@ -55,6 +56,10 @@ Options:
                         end, port, adapter, class and version before, image
                         and its SHA-256, exit status, logger state, duration,
                         repeats, outcome; an empty FILE gets a header row
+      --expect-sha256 HEX
+                        update only with an image (built-in or --file) whose
+                        SHA-256 is HEX, as --record writes it; otherwise
+                        nothing is sent to a logger (exit status 2)
       --watch           update every logger put on the ports, once (above)
       --skip-current    with --watch: leave alone a logger whose application
                         answers with the class and version of the image
@@ -92,6 +97,15 @@ int ParseCount(const std::string& option, const std::string& text) {
   if (error != std::errc{} || end != text.data() + text.size() || value < 0)
     throw EUsage(option + " needs a whole number of 0 or more, not \"" + text + "\"");
   return value;
+}
+
+// A SHA-256 as the record writes it: 64 hexadecimal digits, in lower case
+// whatever case they were given in.
+std::string Sha256Argument(std::string text) {
+  const bool hex = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+  if (text.size() != 64 || !hex) throw EUsage("--expect-sha256 needs 64 hexadecimal digits, as --record writes them");
+  for (char& c : text) c = FoldAscii(c);
+  return text;
 }
 
 // Adds `port` to the ports, unless it is empty or reaches a port given before.
@@ -154,6 +168,9 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
     } else if (arg == "--file") {
       options.firmwareFile = value();
       if (options.firmwareFile.empty()) throw EUsage("--file needs a file name");
+      takenByUpdate(arg);
+    } else if (arg == "--expect-sha256") {
+      options.expectSha256 = Sha256Argument(value());
       takenByUpdate(arg);
     } else if (arg == "--file-version") {
       options.fileVersion = value();

@@ -18,6 +18,7 @@ struct TCliOptions {
   bool yes = false;          // answer every question with Yes
   std::optional<int> maxRepeats;
   std::string firmwareFile;  // --file: update from this firmware file
+  std::string expectSha256;  // --expect-sha256: the image must have this SHA-256 (lower-case hex)
   bool infoOnly = false;
   std::string fileVersion;   // --file-version: show this file's header
   bool images = false;

@@ -19,6 +19,7 @@
 #include "link/OpenFailure.h"
 #include "platform/Console.h"
 #include "platform/FileAppend.h"
+#include "run/AttemptRecord.h"
 #include "run/ExitStatus.h"
 #include "run/Interrupts.h"
 #include "run/OpenFailureAdvice.h"
@@ -70,6 +71,27 @@ int Refuse(const TCliOptions& options, const std::string& message) {
   if (options.json)
     std::cout << RunEventLine({TRunOutcomeEvent{kExitUsage, TLoggerState::NotChanged, shown}}) << std::endl;
   return kExitUsage;
+}
+
+// Why the run may not write its image when --expect-sha256 pins one: the first
+// image it could write (the loaded `firmwareFile`, or each built-in one) whose
+// SHA-256 is not `expected`. Nothing when they all have it, or nothing is
+// pinned.
+std::optional<std::string> ImageNotPinned(const std::string& expected, const std::string& firmwareFile) {
+  if (expected.empty()) return std::nullopt;
+  std::vector<std::int32_t> sources{0};
+  if (firmwareFile.empty()) {
+    sources.clear();
+    for (std::int32_t source = 1; source <= GetImageCount(); ++source) sources.push_back(source);
+  }
+  for (const std::int32_t source : sources) {
+    const std::string actual = ImageSha256(source);
+    if (actual == expected) continue;
+    return "the image " + ImageName(source, firmwareFile) + " has the SHA-256 " +
+           (actual.empty() ? std::string("that the system cannot compute") : actual) + ", not " + expected +
+           " (--expect-sha256); no logger is sent anything";
+  }
+  return std::nullopt;
 }
 
 // The service-mode features that the command line was asked for, as the user wrote them.
@@ -219,6 +241,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
 
   // The questions of the Update button; the File button asks nothing.
   if (options.firmwareFile.empty()) {
+    if (const auto why = ImageNotPinned(options.expectSha256, "")) return end(Refuse(options, *why));
     const char* question = UpdateQuestion(gClearMemory, gFileMode);
     if (question && !options.yes && !AskOnTerminal(question)) return end(kExitNotConfirmed);
   }
@@ -228,6 +251,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
   gSelectedImage = -1;
   if (!options.firmwareFile.empty()) {
     if (const auto failure = LoadFile(options.firmwareFile)) return end(Refuse(options, *failure));
+    if (const auto why = ImageNotPinned(options.expectSha256, options.firmwareFile)) return end(Refuse(options, *why));
     // With a file that no update can write, a bench or several ports would
     // send each logger to its bootloader and leave it there (--info-only
     // writes nothing). A single run keeps its report, which tells of the
