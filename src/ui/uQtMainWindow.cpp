@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <iostream>
+#include <iterator>
 #include <utility>
 
 #include "uDialogs.h"
@@ -144,13 +145,8 @@ void TQtMainWindow::BuildControls() {
     Widget(control)->setAccessibleName(QString::fromUtf8(texts.accessibleName));
     Widget(control)->setAccessibleDescription(QString::fromUtf8(texts.accessibleDescription));
   }
-  // The Tab key goes as the controls lie, row by row; Close and Cancel share
-  // a place and never show together.
-  setTabOrder(cbxPort, btnProg);
-  setTabOrder(btnProg, btnFile);
-  setTabOrder(btnFile, btnClose);
-  setTabOrder(btnClose, btnCancel);
-  setTabOrder(btnCancel, chkReadInfoOnly);
+  for (std::size_t i = 1; i < std::size(kFocusableControls); ++i)
+    setTabOrder(Widget(kFocusableControls[i - 1]), Widget(kFocusableControls[i]));
 
   FRestartTimer = new QTimer(this);
   FRestartTimer->setObjectName(QStringLiteral("restartTimer"));
@@ -247,8 +243,7 @@ void TQtMainWindow::EnableControl(TControl control, bool enabled) {
 std::optional<TControl> TQtMainWindow::FocusedControl() const {
   // The window's focus widget, also while another window is active.
   const QWidget* focus = focusWidget();
-  for (const TControl control : {TControl::PortBox, TControl::Update, TControl::File, TControl::Close,
-                                 TControl::Cancel, TControl::ReadInfoOnly}) {
+  for (const TControl control : kFocusableControls) {
     if (focus && focus == Widget(control)) return control;
   }
   return std::nullopt;

@@ -359,8 +359,7 @@ std::optional<TControl> TMainWindow::FocusedControl() const {
   // The port box's edit field is a child of the box.
   const HWND box = Control(idCbxPort);
   if (focus && IsChild(box, focus)) focus = box;
-  for (const TControl control : {TControl::PortBox, TControl::Update, TControl::File, TControl::Close,
-                                 TControl::Cancel, TControl::ReadInfoOnly}) {
+  for (const TControl control : kFocusableControls) {
     if (focus && focus == Control(ControlId(control))) return control;
   }
   return std::nullopt;

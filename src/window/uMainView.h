@@ -36,6 +36,12 @@ enum class TControl {
   StatusBar,
 };
 
+// The controls that take the keyboard's focus, in the order of the Tab key:
+// as they lie, row by row; Close and Cancel share a place and never show
+// together.
+inline constexpr TControl kFocusableControls[] = {TControl::PortBox, TControl::Update, TControl::File,
+                                                  TControl::Close,   TControl::Cancel, TControl::ReadInfoOnly};
+
 // The button of a question that Enter presses.
 enum class TAnswer { Yes, No };
 
