@@ -206,14 +206,15 @@ const TUdevDevice kInterface{"usb", "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1
 
 TEST(PortList, KeepsTheUsbAdaptersInUdevOrder) {
   const auto ports = SelectSerialAdapters({kBuiltIn, kSecondFtdi, kConsole, kAcm, kNoNode, kPhy, kFtdi, kInterface});
-  const std::vector<std::pair<std::string, std::string>> expected{
-      {"/dev/ttyUSB1", ""},
-      {"/dev/ttyACM0", "USB 2341:0043"},
-      {"/dev/ttyUSB0", "FTDI FT232R USB UART, serial A50285BI, USB 0403:6001"}};
+  const std::vector<TSerialPortInfo> expected{
+      {"/dev/ttyUSB1", "", "1-3"},
+      {"/dev/ttyACM0", "USB 2341:0043", "3-1"},
+      {"/dev/ttyUSB0", "FTDI FT232R USB UART, serial A50285BI, USB 0403:6001", "1-2"}};
   ASSERT_EQ(ports.size(), expected.size());
   for (std::size_t i = 0; i < ports.size(); ++i) {
-    EXPECT_EQ(ports[i].name, expected[i].first);
-    EXPECT_EQ(ports[i].description, expected[i].second);
+    EXPECT_EQ(ports[i].name, expected[i].name);
+    EXPECT_EQ(ports[i].description, expected[i].description);
+    EXPECT_EQ(ports[i].location, expected[i].location);
   }
 }
 

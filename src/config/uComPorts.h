@@ -10,6 +10,10 @@ namespace orv {
 struct TSerialPortInfo {
   std::string name;         // what the user types and OpenComPort takes: /dev/ttyUSB0, COM3
   std::string description;  // the adapter as the system knows it; may be empty
+  // Where the adapter is plugged in, which stays when it comes back under
+  // another name: the USB path on Linux ("1-2.4"), the location path of its
+  // USB device on Windows; empty where the system does not tell.
+  std::string location{};
 };
 
 // Replaces the content of `list` by the ports of the USB serial adapters now

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/UsbPath.h"
+
 namespace orv {
 namespace {
 
@@ -32,7 +34,7 @@ bool IsAdapterPort(const TUdevDevice& device) {
 std::vector<TSerialPortInfo> SelectSerialAdapters(const std::vector<TUdevDevice>& devices) {
   std::vector<TSerialPortInfo> ports;
   for (const auto& device : devices) {
-    if (IsAdapterPort(device)) ports.push_back({device.devNode, DescribeAdapter(device.adapter)});
+    if (IsAdapterPort(device)) ports.push_back({device.devNode, DescribeAdapter(device.adapter), UsbPathIn(device.devPath)});
   }
   return ports;
 }
