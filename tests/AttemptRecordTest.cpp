@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/uCommNotify.h"
-#include "platform/UsbPath.h"
 #include "run/AttemptRecord.h"
 #include "run/ReportLog.h"
 #include "station/CsvRecord.h"
@@ -180,13 +179,6 @@ TEST(AttemptRow, OfAnAttemptNeverEndedTakesNoTime) {
   EXPECT_EQ(row.exitStatus, std::nullopt);
   EXPECT_EQ(row.state, TLoggerState::NotChanged);
   EXPECT_EQ(row.repeats, 0);
-}
-
-TEST(UsbPath, IsTheDeviceNearestToThePort) {
-  EXPECT_EQ(UsbPathIn("/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0"), "1-2");
-  EXPECT_EQ(UsbPathIn("/sys/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1.4/3-1.4.2/3-1.4.2:1.0"), "3-1.4.2");
-  EXPECT_EQ(UsbPathIn("/sys/devices/platform/usbphy0/tty/ttyX0"), "");
-  EXPECT_EQ(UsbPathIn("/sys/devices/virtual/tty/tty1"), "");
 }
 
 #ifndef _WIN32

@@ -218,6 +218,13 @@ TEST(PortList, KeepsTheUsbAdaptersInUdevOrder) {
   }
 }
 
+TEST(UsbPath, IsTheDeviceNearestToThePort) {
+  EXPECT_EQ(UsbPathIn("/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0"), "1-2");
+  EXPECT_EQ(UsbPathIn("/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1.4/3-1.4.2/3-1.4.2:1.0"), "3-1.4.2");
+  EXPECT_EQ(UsbPathIn("/devices/platform/usbphy0/tty/ttyX0"), "");
+  EXPECT_EQ(UsbPathIn("/devices/virtual/tty/tty1"), "");
+}
+
 struct TEventCase {
   std::string name;
   TUdevEvent event;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "uAdapterDescription.h"
@@ -32,6 +33,13 @@ struct TUdevEvent {
 // adapter. The path alone decides, because on removal the USB device is
 // already gone from sysfs.
 std::vector<TSerialPortInfo> SelectSerialAdapters(const std::vector<TUdevDevice>& devices);
+
+// Where a device is plugged in: the USB path of the device nearest to the
+// end of its sysfs path ("/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2.3/
+// 1-2.3:1.0" gives "1-2.3": bus 1, port 2 of the root hub, port 3 of the hub
+// there), which names the socket of a bench's hub whatever adapter is in it;
+// empty when no USB device is on it.
+std::string UsbPathIn(std::string_view devicePath);
 
 // True when a port that SelectSerialAdapters lists came or went.
 bool IsPortChange(const TUdevEvent& event);

@@ -8,7 +8,6 @@
 #include "engine/uCommNotify.h"
 #include "link/SerialPort.h"
 #include "platform/Sha256.h"
-#include "platform/UsbPath.h"
 
 namespace orv {
 
@@ -86,9 +85,8 @@ std::string AdapterText(const std::string& port) {
   ListComPorts(adapters);
   for (const TSerialPortInfo& adapter : adapters) {
     if (!SamePort(adapter.name, port)) continue;
-    const std::string usbPath = UsbPathOfPort(adapter.name);
-    if (usbPath.empty()) return adapter.description;
-    return "USB path " + usbPath + (adapter.description.empty() ? "" : ", " + adapter.description);
+    if (adapter.location.empty()) return adapter.description;
+    return "USB path " + adapter.location + (adapter.description.empty() ? "" : ", " + adapter.description);
   }
   return {};
 }

@@ -12,7 +12,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(cases
-  "platform|UsbPath.cpp|link/Crc8.h|platform/UsbPath.h"
+  "platform|LineSplitter.cpp|link/Crc8.h|platform/LineSplitter.h"
   "link|Crc8.cpp|engine/uCommThread.h|platform/FileAppend.h"
   "catalogue|uVersion.cpp|engine/uCommThread.h|catalogue/uVersion.h"
   "engine|uCommThread.cpp|run/LoggerState.h|link/SerialPort.h"
