@@ -69,20 +69,21 @@ TEST(RecordRow, HoldsEveryColumnInTheHeadersOrder) {
   attempt.state = TLoggerState::Updated;
   attempt.repeats = 1;
   attempt.outcome = "Update Orv7WD V1.52 succesfully completed.";
+  attempt.label = "=A1, left";
   EXPECT_EQ(std::string(kRecordHeader),
             "started,ended,port,adapter,class_before,version_before,image,image_sha256,exit_status,logger_state,"
-            "duration_s,repeats,outcome");
+            "duration_s,repeats,outcome,label");
   EXPECT_EQ(RecordRow(attempt),
             "2024-05-01 12:00:00,2024-05-01 12:07:50,/dev/ttyUSB0,\"USB path 1-2, FTDI FT232R USB UART, serial "
             "A50285BI\",26135,1.51,built-in Orv7WD V1.52 F5438 WD A10 BL3.0," +
-                std::string(64, 'a') + ",0,updated,470.6,1,Update Orv7WD V1.52 succesfully completed.");
+                std::string(64, 'a') + ",0,updated,470.6,1,Update Orv7WD V1.52 succesfully completed.,\"'=A1, left\"");
 
   // A logger left alone, that never answered with its class: empty cells.
   TAttempt skipped;
   skipped.started = skipped.ended = attempt.started;
   skipped.port = "COM3";
   skipped.outcome = "Left alone";
-  EXPECT_EQ(RecordRow(skipped), "2024-05-01 12:00:00,2024-05-01 12:00:00,COM3,,,,,,,not-changed,0.0,0,Left alone");
+  EXPECT_EQ(RecordRow(skipped), "2024-05-01 12:00:00,2024-05-01 12:00:00,COM3,,,,,,,not-changed,0.0,0,Left alone,");
 }
 
 struct TNotice {

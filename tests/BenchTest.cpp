@@ -35,7 +35,7 @@ using TRow = std::vector<std::string>;
 
 const TRow kColumns{"started",     "ended",        "port",        "adapter",    "class_before",
                     "version_before", "image",     "image_sha256", "exit_status", "logger_state",
-                    "duration_s",  "repeats",      "outcome"};
+                    "duration_s",  "repeats",      "outcome",      "label"};
 
 std::size_t Column(const std::string& name) {
   return static_cast<std::size_t>(std::find(kColumns.begin(), kColumns.end(), name) - kColumns.begin());

@@ -229,6 +229,37 @@ TEST_F(ReportLog, CsvRecordTakesRowsUnderItsHeaderOrSaysWhyNot) {
             "cannot write to the record \"" + nowhere.string() + "\": " + reason + "; the attempt's row is lost.");
 }
 
+// A record begun under another header (a shorter one, written before the
+// label column came) takes no row of today's layout; its own header does.
+TEST_F(ReportLog, CsvRecordTakesNoRowsUnderAnotherHeader) {
+  const std::string earlier =
+      "started,ended,port,adapter,class_before,version_before,image,image_sha256,exit_status,logger_state,"
+      "duration_s,repeats,outcome";
+  struct TCase {
+    std::string name;
+    std::string content;
+    bool taken;
+  };
+  for (const TCase& c : {TCase{"Earlier", earlier + "\n2026-01-01 08:00:00,...\n", false},
+                         TCase{"EarlierWithoutLineEnd", earlier, false},
+                         TCase{"Longer", std::string(kRecordHeader) + ",more\n", false},
+                         TCase{"Today", std::string(kRecordHeader) + "\n", true},
+                         TCase{"TodayFromWindows", std::string(kRecordHeader) + "\r\nrow\r\n", true}}) {
+    const fs::path file = folder / (c.name + ".csv");
+    std::ofstream(file, std::ios::binary) << c.content;
+    const std::string why = TCsvRecord(file.string()).WhyNoRowCanBeTaken();
+    if (c.taken) {
+      EXPECT_EQ(why, "") << c.name;
+    } else {
+      EXPECT_EQ(why, "the record \"" + file.string() +
+                         "\" begins with another header than the one that its rows are written under: " +
+                         kRecordHeader + ". Give --record a new file (or move this one away), so that no file mixes "
+                                         "two layouts.")
+          << c.name;
+    }
+  }
+}
+
 TEST(ReportLogLine, HoldsDateTimePortAndText) {
   const std::string line = ReportLogLine("/dev/ttyUSB0", "Start");
   // "yyyy-mm-dd hh:mm:ss  port  text"

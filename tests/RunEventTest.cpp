@@ -33,8 +33,9 @@ TEST_P(RunEventLines, AreTheObjectThatScriptsReadAndComeBackTheSame) {
 
 constexpr const char* kAt = "12-07-50";
 
-TRunEvent At(TRunEventKind what, std::optional<std::string> port = std::nullopt) {
-  return {std::move(what), kAt, std::move(port)};
+TRunEvent At(TRunEventKind what, std::optional<std::string> port = std::nullopt,
+             std::optional<std::string> label = std::nullopt) {
+  return {std::move(what), kAt, std::move(port), std::move(label)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"exit_status":30,"first_failed_port":"/dev/ttyUSB1","ports":2,"time":"12-07-50","updated":1})"},
         TEventCase{"SlotWaiting", At(TSlotEvent{"waiting"}, "/dev/ttyUSB0"),
                    R"({"port":"/dev/ttyUSB0","slot":"waiting","time":"12-07-50"})"},
+        TEventCase{"SlotWaitingWithItsLabel", At(TSlotEvent{"waiting"}, "/dev/ttyUSB3", "A1"),
+                   R"({"label":"A1","port":"/dev/ttyUSB3","slot":"waiting","time":"12-07-50"})"},
         TEventCase{"SlotUpdating", At(TSlotEvent{"updating", TLoggerAnswer{26135, 0x0133}}, "/dev/ttyUSB0"),
                    R"({"class":26135,"port":"/dev/ttyUSB0","slot":"updating","time":"12-07-50","version":"1.51"})"},
         TEventCase{"SlotFailed",
@@ -141,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"exit_status":0,"logger_state":"happy","outcome":"","time":"12-07-50"})"},
         TNoEventCase{"OutcomeWithoutItsExitStatus", R"({"logger_state":"updated","outcome":"","time":"12-07-50"})"},
         TNoEventCase{"PortNotAText", R"({"port":7,"text":"Start","time":"12-07-50"})"},
+        TNoEventCase{"LabelNotAText", R"({"label":1,"port":"p","slot":"waiting","time":"12-07-50"})"},
         TNoEventCase{"SlotWithAClassAlone", R"({"class":26135,"port":"p","slot":"updating","time":"12-07-50"})"},
         TNoEventCase{"SlotWithAVersionWrittenOtherwise",
                      R"({"class":26135,"port":"p","slot":"updating","time":"12-07-50","version":"1.5"})"},

@@ -47,6 +47,7 @@ TAttempt TAttemptTracker::Row(const TAttemptEnd& end) const {
   attempt.state = end.state;
   attempt.repeats = Repeats();
   attempt.outcome = end.outcome;
+  attempt.label = end.label;
   return attempt;
 }
 

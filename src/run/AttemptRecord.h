@@ -31,6 +31,7 @@ struct TAttempt {
   TLoggerState state = TLoggerState::NotChanged;
   int repeats = 0;
   std::string outcome;
+  std::string label;  // the bench slot's (--slot) or the run's (--label); may be empty
 };
 
 // What the caller of an attempt knows of it for its row: where it ran, with
@@ -42,6 +43,7 @@ struct TAttemptEnd {
   std::optional<int> exitStatus{};  // none: no run, the logger was left alone
   TLoggerState state = TLoggerState::NotChanged;
   std::string outcome{};
+  std::string label{};
 };
 
 // One attempt as the record sees it, from when the tracker is made: when it

@@ -19,6 +19,7 @@ using std::chrono::milliseconds;
 // The keys of the events' objects, each written and read here alone.
 constexpr const char* kTime = "time";
 constexpr const char* kPort = "port";
+constexpr const char* kLabel = "label";
 constexpr const char* kText = "text";
 constexpr const char* kCode = "code";
 constexpr const char* kValue = "value";
@@ -287,6 +288,7 @@ std::string RunEventLine(const TRunEvent& event) {
   json object = json::object();
   object[kTime] = event.time;
   if (event.port) object[kPort] = *event.port;
+  if (event.label) object[kLabel] = *event.label;
   std::visit([&](const auto& what) { Put(object, what); }, event.what);
   return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -298,7 +300,8 @@ std::optional<TRunEvent> DecodeRunEvent(std::string_view line) {
                                   [&](const TKindKey& each) { return object.contains(each.key); });
   if (kind == std::end(kKindKeys)) return std::nullopt;
   TFields fields(object);
-  TRunEvent event{kind->take(fields), fields.Needed<std::string>(kTime), fields.Optional<std::string>(kPort)};
+  TRunEvent event{kind->take(fields), fields.Needed<std::string>(kTime), fields.Optional<std::string>(kPort),
+                  fields.Optional<std::string>(kLabel)};
   if (fields.Garbled()) return std::nullopt;
   return event;
 }

@@ -142,6 +142,9 @@ struct TRunEvent {
   // The port that the event is about: a port process's events as the runner
   // passes them on, a slot's, a process that could not start.
   std::optional<std::string> port{};
+  // The label of the bench slot (--slot), or of the run (--label), that it is
+  // about.
+  std::optional<std::string> label{};
 
   bool operator==(const TRunEvent&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "CsvRecord.h"
 
+#include <fstream>
 #include <vector>
 
 #include "catalogue/uVersion.h"
@@ -37,15 +38,35 @@ std::string RecordRow(const TAttempt& attempt) {
       std::to_string(attempt.duration.count() / 1000) + "." + std::to_string(attempt.duration.count() % 1000 / 100),
       std::to_string(attempt.repeats),
       CsvCell(attempt.outcome),
+      CsvCell(attempt.label),
   };
   std::string row;
   for (std::size_t i = 0; i < cells.size(); ++i) row += (i == 0 ? "" : ",") + cells[i];
   return row;
 }
 
+namespace {
+
+// The first line of the file at `path`, without its line end; empty for an
+// empty file. At most `longest` characters of it: enough to tell a header.
+std::string FirstLineOf(const std::string& path, std::size_t longest) {
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  for (char c = 0; line.size() <= longest && file.get(c) && c != '\n';) line += c;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
 std::string TCsvRecord::WhyNoRowCanBeTaken() {
-  const std::string failure = CanAppendToFile(FPath);
-  return failure.empty() ? "" : "cannot write to the record \"" + FPath + "\": " + failure;
+  if (const std::string failure = CanAppendToFile(FPath); !failure.empty())
+    return "cannot write to the record \"" + FPath + "\": " + failure;
+  // Rows of one layout under the header of another would not read back.
+  const std::string header = FirstLineOf(FPath, std::string_view(kRecordHeader).size());
+  if (header.empty() || header == kRecordHeader) return "";
+  return "the record \"" + FPath + "\" begins with another header than the one that its rows are written under: " +
+         kRecordHeader + ". Give --record a new file (or move this one away), so that no file mixes two layouts.";
 }
 
 std::string TCsvRecord::Append(const TAttempt& attempt) { return AppendToFile(FPath, RecordRow(attempt), kRecordHeader); }
