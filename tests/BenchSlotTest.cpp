@@ -98,5 +98,19 @@ TEST(BenchAdapters, NewAreThoseNoSlotServesUnderAnyName) {
   EXPECT_EQ(NewAdapters({}, listed), (std::vector<std::string>{kFirst.name, kSecond.name, kThird.name}));
 }
 
+// A slot's place "usb:LOCATION" finds the adapter listed there, whatever its
+// name; a place that is a path is no USB location.
+TEST(BenchAdapters, AtAUsbLocationIsTheOneListedThere) {
+  const std::vector<TSerialPortInfo> listed{{"/dev/ttyUSB3", "FTDI", "1-2.4"},
+                                            {"COM9", "", "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)"},
+                                            {"/dev/ttyACM0", "", ""}};
+  EXPECT_EQ(UsbLocationOfPlace("USB:1-2.4"), "1-2.4");
+  EXPECT_EQ(UsbLocationOfPlace("/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.4:1.0-port0"), std::nullopt);
+  EXPECT_EQ(PortAtUsbLocation("1-2.4", listed), "/dev/ttyUSB3");
+  EXPECT_EQ(PortAtUsbLocation("pciroot(0)#pci(1400)#usbroot(0)#usb(2)", listed), "COM9");
+  EXPECT_EQ(PortAtUsbLocation("1-2", listed), "");
+  EXPECT_EQ(PortAtUsbLocation("", listed), "");
+}
+
 }  // namespace
 }  // namespace orv

@@ -214,6 +214,65 @@ TEST_F(Bench, UpdatesALoggerPutOnAtOnceAfterTheLastWasTakenOff) {
   }
 }
 
+// A slot named by its place: the link that udev keeps on the fixture's socket
+// moves to another device when the adapter comes back under another name (a
+// hub reset), and the slot follows it, keeping its label in every event and
+// row and its counters.
+TEST_F(Bench, SlotNamedByItsPlaceFollowsItsAdapterToAnotherName) {
+  auto before = std::make_unique<TVirtualLogger>(OlderTakenOff());
+  const std::string beforePort = before->PortPath();
+  // Its number stays taken while the bench runs (see above).
+  const int beforeNumber = open(beforePort.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(beforeNumber, 0);
+  TVirtualLogger after(OlderTakenOff());
+  const fs::path link = home / "pci-0000:00:14.0-usb-0:2.4:1.0-port0";
+  fs::create_symlink(beforePort, link);
+  const TRunResult run = Run({"--yes", "--watch", "--json", "--record", record.string(), "--slot",
+                              "Socket 3 = " + link.string()},
+                             [&](pid_t pid) {
+    TInterruptAtTheEnd stop(pid);
+    before->PutOn();
+    ASSERT_TRUE(WaitFor([&] { return RecordRows(record).size() == 1; })) << ErrorSoFar();
+    // The adapter goes; udev makes the link again for the name it comes back
+    // under, with another logger on.
+    before.reset();
+    ASSERT_TRUE(WaitFor([&] { return OutputSoFar().find("\"no-adapter\"") != std::string::npos; }));
+    after.PutOn();
+    const fs::path moved = link.string() + ".new";
+    fs::create_symlink(after.PortPath(), moved);
+    fs::rename(moved, link);
+    ASSERT_TRUE(WaitFor([&] { return RecordRows(record).size() == 2; })) << ErrorSoFar();
+  });
+  close(beforeNumber);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(test::FlashHoldsImage(after.Flash(), 1));
+  const std::vector<TRow> rows = RecordRows(record);
+  ASSERT_EQ(rows.size(), 2U);
+  const std::vector<std::string> ports{beforePort, after.PortPath()};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), kColumns.size());
+    EXPECT_EQ(rows[i][Column("port")], ports[i]);
+    EXPECT_EQ(rows[i][Column("label")], "Socket 3");
+    EXPECT_EQ(rows[i][Column("exit_status")], "0");
+  }
+
+  std::vector<std::string> states;  // the slot's, each with its port
+  const std::vector<nlohmann::json> events = JsonEvents(run.out);
+  ASSERT_FALSE(events.empty());
+  for (const nlohmann::json& event : events) {
+    if (event.contains("port")) {
+      EXPECT_EQ(event.value("label", ""), "Socket 3") << event;
+    }
+    if (event.contains("slot"))
+      states.push_back(event.at("slot").get<std::string>() + " " + event.value("port", ""));
+  }
+  const std::vector<std::string> expected{"waiting " + beforePort, "updating " + beforePort,
+                                          "passed " + beforePort, "no-adapter " + beforePort,
+                                          "updating " + after.PortPath(), "passed " + after.PortPath()};
+  EXPECT_EQ(states, expected);
+  EXPECT_EQ(events.back().value("passed", -1), 2) << events.back();
+}
+
 // A logger taken off in the middle of its update (as a power loss), and
 // another put on while its run is repeated: the first keeps its row, erased,
 // and the second is updated in an attempt of its own.

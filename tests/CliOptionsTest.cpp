@@ -17,7 +17,7 @@ TEST(CliOptions, PortsAreTakenApartFromTheArgumentsTheirRunsShare) {
       {"COM3", "--max-repeats", "2", "mf:+", "COM4", "--log", "my log.txt", "--json", "COM5", "--yes"});
   EXPECT_EQ(options.ports, (TArgs{"COM3", "COM4", "COM5"}));
   EXPECT_EQ(options.sharedArgs, (TArgs{"--max-repeats", "2", "mf:+", "--log", "my log.txt", "--yes"}));
-  EXPECT_EQ(PortProcessArguments(options, "COM4"),
+  EXPECT_EQ(PortProcessArguments(options, TPortRun("COM4")),
             (TArgs{"--max-repeats", "2", "mf:+", "--log", "my log.txt", "--yes", "--json", "--yes",
                    "--stdin-control", "--", "COM4"}));
 }
@@ -30,10 +30,59 @@ TEST(CliOptions, BenchKeepsWatchAndSkipCurrentAndSharesTheRecord) {
   EXPECT_EQ(options.recordFile, "bench.csv");
   EXPECT_EQ(options.sharedArgs, (TArgs{"--record", "bench.csv", "--yes"}));
   // A logger taken off during its update frees its slot after a few repeats.
-  EXPECT_EQ(PortProcessArguments(options, "COM4"),
+  EXPECT_EQ(PortProcessArguments(options, TPortRun("COM4")),
             (TArgs{"--record", "bench.csv", "--yes", "--max-repeats", "3", "--json", "--yes", "--stdin-control", "--",
                    "COM4"}));
   EXPECT_NO_THROW(ParseCliArguments({"--watch", "--all-ports"}));
+}
+
+// A slot named by its place stays with the bench; its port process gets the
+// port found there and the slot's label, and reads both back.
+TEST(CliOptions, SlotsByPlaceStayWithTheBenchAndTheirProcessesGetTheirLabels) {
+  const TCliOptions options = ParseCliArguments({"--watch", "--slot", " A1 = /dev/serial/by-path/pci-usb-0:2.4:1.0",
+                                                 "--slot", "B=2=usb:1-2.3", "COM9", "--record", "r.csv"});
+  EXPECT_EQ(options.slots, (std::vector<TSlotPlace>{{"A1", "/dev/serial/by-path/pci-usb-0:2.4:1.0"},
+                                                     {"B", "2=usb:1-2.3"}}));
+  EXPECT_EQ(options.ports, TArgs{"COM9"});
+  EXPECT_EQ(options.sharedArgs, (TArgs{"--record", "r.csv"}));
+  const TCliOptions child = ParseCliArguments(PortProcessArguments(options, TPortRun("/dev/ttyUSB3", "A1")));
+  EXPECT_EQ(child.ports, TArgs{"/dev/ttyUSB3"});
+  EXPECT_EQ(child.label, "A1");
+  EXPECT_EQ(child.recordFile, "r.csv");
+}
+
+// A slots file: a slot a line, spaces around "=", comment lines, blank
+// lines and Windows line ends; a Windows USB location keeps its "#".
+TEST(CliOptions, SlotsFileAddsItsSlotsAfterThoseGiven) {
+  TCliOptions options = ParseCliArguments({"--watch", "--slots", "fixture.txt", "--slot", "A1=/dev/ttyUSB0"});
+  AddSlotsFile(options, "# fixture 7, left to right\r\n\nA2 = usb:1-2.4\r\n  # spare\nA3\t=\t"
+                        "usb:PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(4)");
+  EXPECT_EQ(options.slots, (std::vector<TSlotPlace>{{"A1", "/dev/ttyUSB0"},
+                                                     {"A2", "usb:1-2.4"},
+                                                     {"A3", "usb:PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(4)"}}));
+  EXPECT_TRUE(options.ports.empty());
+}
+
+TEST(CliOptions, SlotsFileThatNamesNoSlotOrTheSameTwiceIsRefused) {
+  struct TCase {
+    const char* name;
+    const char* text;
+    const char* says;
+  };
+  for (const TCase& c : {TCase{"NoEquals", "A1 = usb:1-1\nA2 usb:1-2\n", "f.txt, line 2: a slot is \"LABEL = WHERE\""},
+                         TCase{"NoPlace", "A1 =\n", "f.txt, line 1"},
+                         TCase{"Empty", "# nothing yet\n", "f.txt names no slot"},
+                         TCase{"LabelOfASlotGiven", "A1 = usb:1-9\n", "two slots are labelled \"A1\""},
+                         TCase{"PlaceOfASlotGiven", "B = USB:1-2\n", "slots \"A1\" and \"B\" are at one place"}}) {
+    TCliOptions options = ParseCliArguments({"--watch", "--slots", "f.txt"});
+    if (std::string(c.name).find("Given") != std::string::npos) options.slots.push_back({"A1", "usb:1-2"});
+    try {
+      AddSlotsFile(options, c.text);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const EUsage& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
 }
 
 TEST(CliOptions, ArgumentsAfterTwoDashesArePorts) {
@@ -54,7 +103,7 @@ TEST(CliOptions, ListingsTakeTheOptionsThatNameNoUpdate) {
 // whatever the port's name.
 TEST(CliOptions, PortProcessReadsBackItsPortAndOptions) {
   const TCliOptions options = ParseCliArguments({"--yes", "--max-repeats", "1", "--", "-x", "--help"});
-  const TCliOptions child = ParseCliArguments(PortProcessArguments(options, "--help"));
+  const TCliOptions child = ParseCliArguments(PortProcessArguments(options, TPortRun("--help")));
   EXPECT_EQ(child.ports, TArgs{"--help"});
   EXPECT_FALSE(child.help);
   EXPECT_TRUE(child.yes && child.json && child.stdinControl);
@@ -123,7 +172,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusal{"RecordEmpty", {"--record", "", "COM3"}, "--record needs a file name"},
                       TRefusal{"RecordTwice", {"--record", "a.csv", "--record", "b.csv"}, "--record given twice"},
                       TRefusal{"RecordAndImages", {"--images", "--record", "a.csv"},
-                               "--record and --images cannot be used together"}),
+                               "--record and --images cannot be used together"},
+                      TRefusal{"SlotWithoutWatch", {"--slot", "A1=COM3"}, "--slot needs --watch"},
+                      TRefusal{"SlotsWithoutWatch", {"--slots", "f.txt"}, "--slots needs --watch"},
+                      TRefusal{"SlotsTwice", {"--watch", "--slots", "f.txt", "--slots", "g.txt"},
+                               "--slots given twice"},
+                      TRefusal{"SlotWithoutAPlace", {"--watch", "--slot", "A1"}, "--slot needs LABEL=WHERE"},
+                      TRefusal{"SlotWithoutALabel", {"--watch", "--slot", " =COM3"}, "--slot needs LABEL=WHERE"},
+                      TRefusal{"TwoSlotsOneLabel", {"--watch", "--slot", "A1=COM3", "--slot", "A1=COM4"},
+                               "two slots are labelled \"A1\""},
+                      TRefusal{"TwoSlotsOnePlace", {"--watch", "--slot", "A1=COM3", "--slot", "A2=COM3"},
+                               "slots \"A1\" and \"A2\" are at one place"},
+                      TRefusal{"SlotAtAPortGiven", {"--watch", "COM3", "--slot", "A1=COM3"},
+                               "slot \"A1\" is at port \"COM3\", which is given as a slot of its own"},
+                      TRefusal{"LabelWithWatch", {"--watch", "--label", "A1", "COM3"}, "--label names the attempts"},
+                      TRefusal{"LabelWithTwoPorts", {"--label", "A1", "COM3", "COM4"}, "--label names the attempts"},
+                      TRefusal{"LabelEmpty", {"--label", " ", "COM3"}, "--label needs a text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -99,7 +99,10 @@ TEST(SamePort, SymbolicLinkIsTheDeviceItPointsTo) {
   std::filesystem::create_symlink(peer.PortPath(), link);
   EXPECT_TRUE(SamePort(link.string(), peer.PortPath()));
   EXPECT_FALSE(SamePort(link.string(), "/dev/null"));
+  EXPECT_EQ(PortBehind(link.string()), std::filesystem::canonical(peer.PortPath()).string());
   std::filesystem::remove(link);
+  EXPECT_EQ(PortBehind(link.string()), "");
+  EXPECT_EQ(PortBehind("null"), "/dev/null");
 }
 #endif
 

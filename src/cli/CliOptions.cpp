@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <optional>
 #include <set>
 
 #include "config/uStartOptions.h"
@@ -41,7 +42,9 @@ logger left on is never updated twice. A terminal shows a line per slot and
 the counters, and rings once for a logger updated, three times for one that
 failed; otherwise each event is a line on standard error. The first Ctrl-C
 takes no new loggers and lets the running updates finish, a second cancels
-them, a third ends the program at once (130); a summary table follows.
+them, a third ends the program at once (130); a summary table follows. A
+slot of --slot or --slots is named by its label and found by its place, also
+when its adapter comes back under another device name.
 
 Options:
   -y, --yes             answer Yes to the question before an update
@@ -55,7 +58,8 @@ Options:
       --record FILE     append a CSV row for every attempt to FILE: start and
                         end, port, adapter, class and version before, image
                         and its SHA-256, exit status, logger state, duration,
-                        repeats, outcome; an empty FILE gets a header row
+                        repeats, outcome, label; an empty FILE gets a
+                        header row
       --expect-sha256 HEX
                         update only with an image (built-in or --file) whose
                         SHA-256 is HEX, as --record writes it; otherwise
@@ -63,6 +67,14 @@ Options:
       --watch           update every logger put on the ports, once (above)
       --skip-current    with --watch: leave alone a logger whose application
                         answers with the class and version of the image
+      --slot LABEL=WHERE
+                        with --watch: a slot named LABEL at WHERE: a port, a
+                        link such as /dev/serial/by-path/..., or usb:LOCATION
+                        as --list-ports shows it; once for each slot
+      --slots FILE      with --watch: the slots in FILE, a LABEL = WHERE a
+                        line; a line that begins with # is a comment
+      --label TEXT      the label of one port's attempts, in the record and
+                        in the JSON objects
       --json            a JSON object per notification instead of report lines
       --stdin-control   a line "cancel" on standard input, or its end, cancels
                         (used for the runs of several ports)
@@ -108,6 +120,48 @@ std::string Sha256Argument(std::string text) {
   return text;
 }
 
+// `text` without the spaces and tabs at its ends.
+std::string Trimmed(const std::string& text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  const auto first = std::find_if_not(text.begin(), text.end(), blank);
+  const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+// "LABEL=WHERE", with or without spaces around the "=": the first "="
+// ends the label. Nothing when either is missing.
+std::optional<TSlotPlace> SlotPlace(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  TSlotPlace place{Trimmed(text.substr(0, equals)), Trimmed(text.substr(equals + 1))};
+  if (place.label.empty() || place.where.empty()) return std::nullopt;
+  return place;
+}
+
+// Whether two places are one: USB locations that are the same text in any
+// case, or device paths that reach the same port.
+bool SamePlace(const std::string& first, const std::string& second) {
+  const bool firstUsb = StartsWithFolded<char>(first, kUsbPlacePrefix);
+  if (firstUsb != StartsWithFolded<char>(second, kUsbPlacePrefix)) return false;
+  return firstUsb ? EqualFolded<char>(first, second) : SamePort(first, second);
+}
+
+// Raises EUsage when two slots have one label, or one place (a port given as
+// a slot of its own among them).
+void CheckSlotsApart(const TCliOptions& options) {
+  for (std::size_t i = 0; i < options.slots.size(); ++i) {
+    const TSlotPlace& slot = options.slots[i];
+    for (std::size_t j = 0; j < i; ++j) {
+      if (options.slots[j].label == slot.label) throw EUsage("two slots are labelled \"" + slot.label + "\"");
+      if (SamePlace(options.slots[j].where, slot.where))
+        throw EUsage("slots \"" + options.slots[j].label + "\" and \"" + slot.label + "\" are at one place");
+    }
+    for (const std::string& port : options.ports)
+      if (SamePlace(port, slot.where))
+        throw EUsage("slot \"" + slot.label + "\" is at port \"" + port + "\", which is given as a slot of its own");
+  }
+}
+
 // Adds `port` to the ports, unless it is empty or reaches a port given before.
 void AddPort(TCliOptions& options, const std::string& port) {
   if (port.empty()) throw EUsage("a port name cannot be empty");
@@ -141,17 +195,20 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
   };
   bool onlyPortsFollow = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::size_t first = i;  // the option, whose value may follow
     const std::string& arg = args[i];
     if (onlyPortsFollow) {
       addPort(arg);
       continue;
     }
     bool shared = true;
-    auto value = [&]() -> const std::string& {
+    auto anotherValue = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw EUsage(arg + " needs a value");
-      if (!valueOptionsGiven.insert(arg).second) throw EUsage(arg + " given twice");
-      options.sharedArgs.push_back(arg);
       return args[++i];
+    };
+    auto value = [&]() -> const std::string& {
+      if (!valueOptionsGiven.insert(arg).second) throw EUsage(arg + " given twice");
+      return anotherValue();
     };
     if (arg == "--") {
       onlyPortsFollow = true;
@@ -205,6 +262,22 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
       options.skipCurrent = true;
       shared = false;
       takenByUpdate(arg);
+    } else if (arg == "--slot") {
+      const auto place = SlotPlace(anotherValue());
+      if (!place) throw EUsage("--slot needs LABEL=WHERE (a port or usb:LOCATION), not \"" + args[i] + "\"");
+      options.slots.push_back(*place);
+      shared = false;
+      takenByUpdate(arg);
+    } else if (arg == "--slots") {
+      options.slotsFile = value();
+      if (options.slotsFile.empty()) throw EUsage("--slots needs a file name");
+      shared = false;
+      takenByUpdate(arg);
+    } else if (arg == "--label") {
+      options.label = Trimmed(value());
+      if (options.label.empty()) throw EUsage("--label needs a text");
+      shared = false;
+      takenByUpdate(arg);
     } else if (arg == "--json") {
       options.json = true;
       shared = false;
@@ -218,17 +291,43 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
       addPort(arg);
       shared = false;
     }
-    if (shared) options.sharedArgs.push_back(args[i]);
+    if (shared) options.sharedArgs.insert(options.sharedArgs.end(), args.begin() + first, args.begin() + i + 1);
   }
   if (options.allPorts && !options.ports.empty()) throw EUsage("--all-ports and a port cannot be used together");
   if (listings.size() > 1) throw EUsage(listings[0] + " and " + listings[1] + " cannot be used together");
   if (!listings.empty() && !updateArgument.empty())
     throw EUsage(updateArgument + " and " + listings[0] + " cannot be used together");
-  if (options.watch && options.ports.empty() && !options.allPorts)
+  const bool slotsGiven = !options.slots.empty() || !options.slotsFile.empty();
+  if (options.watch && options.ports.empty() && !options.allPorts && !slotsGiven)
     throw EUsage("--watch needs the ports to watch, or --all-ports");
   if (options.watch && options.infoOnly) throw EUsage("--info-only and --watch cannot be used together");
   if (options.skipCurrent && !options.watch) throw EUsage("--skip-current needs --watch");
+  if (slotsGiven && !options.watch)
+    throw EUsage((options.slots.empty() ? "--slots" : "--slot") + std::string(" needs --watch"));
+  if (!options.label.empty() && (options.watch || options.allPorts || options.ports.size() > 1))
+    throw EUsage("--label names the attempts of one port; the slots of --watch take theirs from --slot");
+  CheckSlotsApart(options);
   return options;
+}
+
+void AddSlotsFile(TCliOptions& options, const std::string& text) {
+  const std::string& file = options.slotsFile;
+  std::size_t lineNumber = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = Trimmed(text.substr(start, end - start));
+    start = end + 1;
+    ++lineNumber;
+    if (line.empty() || line.front() == '#') continue;
+    const auto place = SlotPlace(line);
+    if (!place)
+      throw EUsage(file + ", line " + std::to_string(lineNumber) +
+                   ": a slot is \"LABEL = WHERE\" (a port or usb:LOCATION), not \"" + line + "\"");
+    options.slots.push_back(*place);
+  }
+  if (options.slots.empty() && options.ports.empty() && !options.allPorts)
+    throw EUsage(file + " names no slot: write one \"LABEL = WHERE\" a line");
+  CheckSlotsApart(options);
 }
 
 }  // namespace orv

@@ -7,6 +7,20 @@
 
 namespace orv {
 
+// A bench slot named by where its adapter is plugged in (--slot, --slots):
+// its label, and its place: a device path, which may be a link that udev
+// keeps on the physical port (/dev/serial/by-path/...), or "usb:" and the
+// adapter's USB location (usb:1-2.4), as --list-ports shows it.
+struct TSlotPlace {
+  std::string label;
+  std::string where;
+
+  bool operator==(const TSlotPlace&) const = default;
+};
+
+// The prefix of a place that is a USB location.
+inline constexpr const char* kUsbPlacePrefix = "usb:";
+
 struct TCliOptions {
   std::vector<std::string> ports;  // as the port box would hold them; none: the first adapter
   bool allPorts = false;     // every listed USB serial adapter
@@ -14,6 +28,9 @@ struct TCliOptions {
   std::string recordFile;    // --record: append a CSV row per attempt to this file
   bool watch = false;        // --watch: a slot per port updates every logger put on it, once
   bool skipCurrent = false;  // --skip-current: leave a logger alone that runs the image already
+  std::vector<TSlotPlace> slots;  // --slot, and those of --slots once AddSlotsFile has read them
+  std::string slotsFile;     // --slots: a file of slots, one "LABEL = WHERE" a line
+  std::string label;         // --label: the label of one port's attempts
   bool stdinControl = false; // a line "cancel" on standard input, or its end, cancels
   bool yes = false;          // answer every question with Yes
   std::optional<int> maxRepeats;
@@ -28,7 +45,8 @@ struct TCliOptions {
   bool version = false;
   std::vector<std::string> optionWords;  // cc:- cf:- ci:- cp:- mf:+ mf:- f:+ as given
   // The arguments that every port's run shares: all but the ports, --all-ports,
-  // --json, --watch and --skip-current, in the order given.
+  // --json, --watch, --skip-current, --slot, --slots and --label, in the order
+  // given.
   std::vector<std::string> sharedArgs;
 };
 
@@ -43,10 +61,19 @@ class EUsage : public std::runtime_error {
 // the same port, and requests that exclude each other: --list-ports, --images
 // and --file-version each stand alone, without the arguments of an update (a
 // port, --all-ports, --file, --info-only, --log, --record, --max-repeats,
-// --watch, --skip-current); --watch needs its ports or --all-ports and goes
-// without --info-only; --skip-current goes only with --watch. The arguments
-// after "--" are ports, also those that begin with "-".
+// --watch, --skip-current); --watch needs its ports, its slots or --all-ports
+// and goes without --info-only; --skip-current, --slot and --slots go only
+// with --watch, --label only with a single port; two slots with one label or
+// one place. --slot is the one option with a value that may be given more
+// than once. The arguments after "--" are ports, also those that begin with
+// "-".
 TCliOptions ParseCliArguments(const std::vector<std::string>& args);
+
+// Adds the slots of --slots, whose file holds `text`: one "LABEL = WHERE" a
+// line, blank lines, and lines that begin with "#" (comments; a Windows USB
+// location holds "#" itself). Raises EUsage for a line that names no slot,
+// and for a slot whose label or place another slot has.
+void AddSlotsFile(TCliOptions& options, const std::string& text);
 
 // Whether `arg` is one of the desktop program's option words (prefix and value
 // in one argument, letters in any case).

@@ -1,7 +1,11 @@
 #include "CliProgram.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -144,6 +148,16 @@ void SayWhyTheFileCannotUpdate(const std::string& path) {
               << '\n';
 }
 
+// The text of the --slots file at `path`; EUsage when it cannot be read.
+std::string SlotsFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (file) text << file.rdbuf();
+  if (!file || file.bad())
+    throw EUsage("cannot read the slots file \"" + path + "\": " + std::strerror(errno));
+  return text.str();
+}
+
 int ListPorts() {
   std::vector<TSerialPortInfo> ports;
   ListComPorts(ports);
@@ -151,6 +165,8 @@ int ListPorts() {
   for (const TSerialPortInfo& port : ports) {
     std::cout << PrintableText(port.name);
     if (!port.description.empty()) std::cout << "  " << PrintableText(port.description);
+    // As a slot's place takes it (--slot).
+    if (!port.location.empty()) std::cout << "  " << kUsbPlacePrefix << PrintableText(port.location);
     std::cout << '\n';
   }
   // A listed port that this user may not open: why, and how to get the right.
@@ -171,6 +187,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
   TCliOptions& options = request.options;
   try {
     options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.slotsFile.empty()) AddSlotsFile(options, SlotsFileText(options.slotsFile));
   } catch (const EUsage& e) {
     // The message may quote an argument, a port name among them.
     std::cerr << CliMessage(PrintableText(e.what())) << "\nTry '" << kCliProgram << " --help'.\n";

@@ -143,7 +143,11 @@ class TCliWindow {
 
  private:
   // One event of the JSON output, on a line of its own.
-  void WriteEvent(TRunEventKind what) { FConsole.out << RunEventLine({std::move(what)}) << std::endl; }
+  void WriteEvent(TRunEventKind what) {
+    TRunEvent event{std::move(what)};
+    if (!FOptions.label.empty()) event.label = FOptions.label;
+    FConsole.out << RunEventLine(event) << std::endl;
+  }
 
   // A line that the log does not take is said at once (the first time) and
   // counted; the run goes on.
@@ -169,7 +173,8 @@ class TCliWindow {
                                                               .firmwareFile = FOptions.firmwareFile,
                                                               .exitStatus = status,
                                                               .state = state,
-                                                              .outcome = FOutcome}));
+                                                              .outcome = FOutcome,
+                                                              .label = FOptions.label}));
     if (failure.empty()) return;
     FConsole.err << CliMessage(FRecord->LostRowText(failure)) << std::endl;
     if (FOptions.json) WriteEvent(TRecordErrorEvent{failure});

@@ -31,6 +31,12 @@ TPortHandle OpenComPort(const std::string& portName, std::int32_t baudRate);
 // same COM port name in any case, with or without the "\\.\" prefix.
 bool SamePort(const std::string& first, const std::string& second);
 
+// The port that `portName` reaches now. POSIX: the file behind its links, as
+// OpenComPort would open it (/dev/serial/by-path/... gives /dev/ttyUSB3, a
+// name without "/" the file below /dev/); empty when it reaches no file.
+// Windows: the name itself, which the open alone can tell.
+std::string PortBehind(const std::string& portName);
+
 // Closes the port and releases it for the next open.
 void CloseComPort(TPortHandle port);
 

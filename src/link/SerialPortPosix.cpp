@@ -274,6 +274,12 @@ bool SamePort(const std::string& first, const std::string& second) {
   return ResolvedPath(firstPath) == ResolvedPath(secondPath);
 }
 
+std::string PortBehind(const std::string& portName) {
+  std::error_code error;
+  const std::filesystem::path behind = std::filesystem::canonical(DevicePath(portName), error);
+  return error ? std::string() : behind.string();
+}
+
 bool ComClearError(TPortHandle port) {
   // POSIX keeps no sticky error state on a tty; what is left to check is that
   // the port is still there.

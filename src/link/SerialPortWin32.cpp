@@ -125,6 +125,8 @@ void CloseComPort(TPortHandle port) {
 
 bool SamePort(const std::string& first, const std::string& second) { return PortKey(first) == PortKey(second); }
 
+std::string PortBehind(const std::string& portName) { return portName; }
+
 bool ComClearError(TPortHandle port) {
   DWORD errors = 0;
   COMSTAT status;

@@ -56,7 +56,10 @@ std::string TaggedLine(std::string_view tag, std::string_view text) {
   return line;
 }
 
-TPortRun::TPortRun(std::string portName) : port(std::move(portName)), shownPort(PrintableText(port)) {}
+TPortRun::TPortRun(std::string portName, std::string slotLabel)
+    : port(std::move(portName)),
+      label(std::move(slotLabel)),
+      shownName(PrintableText(label.empty() ? port : label)) {}
 
 int TPortRun::Status() const {
   if (exitStatus) return *exitStatus;
@@ -73,7 +76,7 @@ TPortRunner::TPortRunner(const TCliOptions& options, TCliConsole& console, bool 
 void TPortRunner::Start(TPortRun& run) {
   run.attempt = TAttemptTracker();  // it begins with its process
   try {
-    auto process = std::make_unique<TChildProcess>(TThisProgram{}, PortProcessArguments(FOptions, run.port));
+    auto process = std::make_unique<TChildProcess>(TThisProgram{}, PortProcessArguments(FOptions, run));
     std::lock_guard lock(FMutex);
     run.process = std::move(process);
     if (run.cancelAsked) run.process->WriteInputLine(kCancelLine);
@@ -98,8 +101,10 @@ void TPortRunner::EndWithoutProcess(TPortRun& run, const std::string& why) {
   run.attempt.End();
   if (FOptions.json)
     FOutputLines.push_back(
-        RunEventLine({.what = TRunOutcomeEvent{run.Status(), run.State(), run.outcome}, .port = run.port}));
-  if (!FDrawLines) FErrorLines.push_back(TaggedLine(run.shownPort, run.outcome));
+        RunEventLine({.what = TRunOutcomeEvent{run.Status(), run.State(), run.outcome},
+                      .port = run.port,
+                      .label = LabelOf(run.label)}));
+  if (!FDrawLines) FErrorLines.push_back(TaggedLine(run.shownName, run.outcome));
   FChanged.notify_all();
 }
 
@@ -141,7 +146,7 @@ void TPortRunner::ReadErrors(TPortRun& run) {
     // Besides our own texts, a crashing process may leave any bytes there.
     run.errorLines.push_back(PrintableText(line));
     // Without lines drawn in place, what the process says goes on at once.
-    if (!FDrawLines) FErrorLines.push_back(TaggedLine(run.shownPort, run.errorLines.back()));
+    if (!FDrawLines) FErrorLines.push_back(TaggedLine(run.shownName, run.errorLines.back()));
     FChanged.notify_all();
   }
 }
@@ -166,12 +171,12 @@ void TPortRunner::OnEvent(TPortRun& run, TRunEvent event) {
           // Without lines drawn in place the process's own message went on already.
           [&](const TLogErrorEvent& error) -> TReportText {
             run.logError = error.failure;
-            if (FDrawLines) FNotices.push_back(TaggedLine(run.shownPort, "cannot write to the log: " + error.failure));
+            if (FDrawLines) FNotices.push_back(TaggedLine(run.shownName, "cannot write to the log: " + error.failure));
             return std::nullopt;
           },
           [&](const TRecordErrorEvent& error) -> TReportText {
             if (FDrawLines)
-              FNotices.push_back(TaggedLine(run.shownPort, "cannot write to the record: " + error.failure));
+              FNotices.push_back(TaggedLine(run.shownName, "cannot write to the record: " + error.failure));
             return std::nullopt;
           },
           // Another logger in its place the process says on its standard
@@ -181,9 +186,10 @@ void TPortRunner::OnEvent(TPortRun& run, TRunEvent event) {
       event.what);
   if (FOptions.json) {
     event.port = run.port;
+    event.label = LabelOf(run.label);
     FOutputLines.push_back(RunEventLine(event));
   } else if (reportText && !FDrawLines) {
-    FOutputLines.push_back(TaggedLine(run.shownPort, ReportLine(event.time, *reportText)));
+    FOutputLines.push_back(TaggedLine(run.shownName, ReportLine(event.time, *reportText)));
   }
 }
 
@@ -254,7 +260,7 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
   // What a process said before it ended without its final event; without
   // lines drawn in place it was shown as it came.
   if (!run.exitStatus && FDrawLines)
-    for (const std::string& line : run.errorLines) lines.push_back(TaggedLine(run.shownPort, line));
+    for (const std::string& line : run.errorLines) lines.push_back(TaggedLine(run.shownName, line));
   if (!run.exitStatus && !FOptions.logFile.empty()) {
     const auto log = [&](const std::string& text) {
       const std::string failure = AppendToReportLog(FOptions.logFile, run.port, text);
@@ -272,23 +278,29 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
                                               .firmwareFile = FOptions.firmwareFile,
                                               .exitStatus = run.Status(),
                                               .state = run.State(),
-                                              .outcome = run.Outcome()});
+                                              .outcome = run.Outcome(),
+                                              .label = run.label});
     if (const std::string failure = FRecord->Append(attempt); !failure.empty())
-      lines.push_back(TaggedLine(run.shownPort, FRecord->LostRowText(failure)));
+      lines.push_back(TaggedLine(run.shownName, FRecord->LostRowText(failure)));
   }
   if (run.logLinesLost > 0)
-    lines.push_back(TaggedLine(run.shownPort, LostLogLinesText(run.logLinesLost, FOptions.logFile, run.logError)));
+    lines.push_back(TaggedLine(run.shownName, LostLogLinesText(run.logLinesLost, FOptions.logFile, run.logError)));
   return lines;
 }
 
-std::vector<std::string> PortProcessArguments(const TCliOptions& options, const std::string& port) {
+std::optional<std::string> LabelOf(const std::string& label) {
+  return label.empty() ? std::nullopt : std::optional(label);
+}
+
+std::vector<std::string> PortProcessArguments(const TCliOptions& options, const TPortRun& run) {
   std::vector<std::string> args = options.sharedArgs;
+  if (!run.label.empty()) args.insert(args.end(), {"--label", run.label});
   // On a bench, a logger taken off in the middle of its update must not hold
   // its slot until Ctrl-C: its runs are repeated a few times, not for ever.
   if (options.watch && !options.maxRepeats)
     args.insert(args.end(), {"--max-repeats", std::to_string(kBenchMaxRepeats)});
   // The questions were asked once, before any run started.
-  args.insert(args.end(), {"--json", "--yes", "--stdin-control", "--", port});
+  args.insert(args.end(), {"--json", "--yes", "--stdin-control", "--", run.port});
   return args;
 }
 

@@ -33,10 +33,13 @@ using TRunClock = std::chrono::steady_clock;
 // One port's process and what the runner knows of it. The fields below the
 // readers are guarded by the runner's lock.
 struct TPortRun {
-  explicit TPortRun(std::string portName);
+  explicit TPortRun(std::string portName, std::string slotLabel = {});
 
   std::string port;
-  std::string shownPort;  // printable: the prefixes, progress lines and tables show this
+  std::string label;      // of its bench slot; empty for one without
+  // The label, or without one the port, made printable: the prefixes, progress
+  // lines and tables show this.
+  std::string shownName;
   std::unique_ptr<TChildProcess> process;  // set under the runner's lock
   std::thread outputReader;
   std::thread errorReader;
@@ -149,7 +152,10 @@ std::string TaggedLine(std::string_view tag, std::string_view text);
 // The repeats of a bench slot's runs when --max-repeats is not given.
 inline constexpr int kBenchMaxRepeats = 3;
 
+// A label for an event: none for a run or slot without one.
+std::optional<std::string> LabelOf(const std::string& label);
+
 // The arguments of one port's process.
-std::vector<std::string> PortProcessArguments(const TCliOptions& options, const std::string& port);
+std::vector<std::string> PortProcessArguments(const TCliOptions& options, const TPortRun& run);
 
 }  // namespace orv

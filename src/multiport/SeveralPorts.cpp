@@ -55,11 +55,11 @@ class TSeveralPorts {
     std::vector<TScreenLine> lines;
     for (const auto& run : FRuns) {
       if (!run->done) {
-        lines.push_back({run->shownPort, FRunner.ProgressParts(*run)});
+        lines.push_back({run->shownName, FRunner.ProgressParts(*run)});
         continue;
       }
       const int status = run->Status();
-      lines.push_back({run->shownPort,
+      lines.push_back({run->shownName,
                        {{status == kExitCompleted ? std::string("done") : "exit " + std::to_string(status)},
                         {std::string("  ") + LoggerStateSummary(run->State()), TGiveWay::State}}});
     }
@@ -89,7 +89,7 @@ class TSeveralPorts {
     }
     std::vector<std::vector<std::string>> rows;
     for (const auto& run : FRuns)
-      rows.push_back({run->shownPort, std::to_string(run->Status()), LoggerStateSummary(run->State()),
+      rows.push_back({run->shownName, std::to_string(run->Status()), LoggerStateSummary(run->State()),
                       FormatDuration(run->attempt.Duration()), run->Outcome()});
     std::ostringstream table;
     table << TableText({{"Port"}, {"Status"}, {"Logger state", TColumnAlign::Left, 38}, {"Time", TColumnAlign::Left, 14},
@@ -99,7 +99,7 @@ class TSeveralPorts {
       table << "All " << FRuns.size() << " loggers updated.\n";
     } else {
       table << updated << " of " << FRuns.size() << " loggers updated. Exit status " << status << ": that of "
-            << firstFailed->shownPort << ", the first port in the order given that failed.\n";
+            << firstFailed->shownName << ", the first port in the order given that failed.\n";
     }
     FConsole.out << table.str() << std::flush;
     return status;

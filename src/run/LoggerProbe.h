@@ -36,6 +36,9 @@ class TLoggerProbe {
   // Lets go of the port, for the update's process to open it.
   void Close();
 
+  const std::string& Port() const { return FPort; }
+  bool IsOpen() const { return FHandle != kInvalidPortHandle; }
+
  private:
   std::string FPort;
   TPortHandle FHandle = kInvalidPortHandle;

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "SlotRules.h"
+#include "config/uComPorts.h"
+#include "link/SerialPort.h"
 #include "multiport/PortRuns.h"
 #include "run/AttemptRecord.h"
 #include "run/ExitStatus.h"
@@ -34,13 +37,43 @@ constexpr int kBellsPassed = 1;
 constexpr int kBellsFailed = 3;
 constexpr std::chrono::minutes kRateAfter{1};
 
-// One port of the bench and what happened on it. Guarded by the runner's
-// lock, but for its thread.
-struct TSlot {
-  explicit TSlot(std::string portName) : port(std::move(portName)), shownPort(PrintableText(port)) {}
+// How long a listing of the adapters serves the slots that look for theirs
+// by USB location.
+constexpr milliseconds kListingServes{500};
 
-  std::string port;
-  std::string shownPort;
+// The adapters as listed at most kListingServes ago: every slot that looks
+// for its adapter by USB location once a second shares one listing.
+class TAdapterListing {
+ public:
+  std::vector<TSerialPortInfo> Get() {
+    std::lock_guard lock(FMutex);
+    if (!FListed || TClock::now() - *FListed >= kListingServes) {
+      ListComPorts(FAdapters);
+      FListed = TClock::now();
+    }
+    return FAdapters;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::optional<TClock::time_point> FListed;
+  std::vector<TSerialPortInfo> FAdapters;
+};
+
+// One slot of the bench and what happened on it: a port given as such, or a
+// slot named by its label that finds its port at its place. Guarded by the
+// runner's lock, but for its thread.
+struct TSlot {
+  TSlot(std::string portName, const TSlotPlace& place)
+      : port(std::move(portName)),
+        label(place.label),
+        where(place.where),
+        shownName(PrintableText(label.empty() ? port : label)) {}
+
+  std::string port;         // where its adapter is now or was last; empty before it was found
+  const std::string label;  // empty for a port given as such
+  const std::string where;  // its place; empty for a port given as such
+  const std::string shownName;
   TSlotState state = TSlotState::Waiting;
   int silences = 0;
   std::string why;                // why its port cannot be opened
@@ -66,6 +99,7 @@ class TBench {
   int Run(const std::vector<std::string>& ports) {
     std::unique_lock lock(FRunner.Mutex());
     for (const std::string& port : ports) AddSlot(port);
+    for (const TSlotPlace& place : FOptions.slots) AddSlot(PortAtPlace(place.where), place);
     auto nextListing = TClock::now();
     while (!FStopping || !AllSlotsEnded()) {
       FRunner.WaitForChange(lock, kRedrawEvery);
@@ -85,21 +119,52 @@ class TBench {
 
  private:
   // With the lock held.
-  void AddSlot(const std::string& port) {
-    FSlots.push_back(std::make_unique<TSlot>(port));
+  void AddSlot(const std::string& port, const TSlotPlace& place = {}) {
+    FSlots.push_back(std::make_unique<TSlot>(port, place));
     TSlot& slot = *FSlots.back();
     Tell(slot);
     slot.thread = std::thread([this, &slot] { Serve(slot); });
   }
 
+  // The adapters that no slot serves, nor finds at its place now, become
+  // slots of their own.
   void AddNewAdapters(std::unique_lock<std::mutex>& lock) {
     std::vector<std::string> served;
-    for (const auto& slot : FSlots) served.push_back(slot->port);
+    std::vector<std::string> places;
+    for (const auto& slot : FSlots) {
+      if (!slot->port.empty()) served.push_back(slot->port);
+      if (!slot->where.empty()) places.push_back(slot->where);
+    }
     lock.unlock();
-    std::vector<TSerialPortInfo> listed;
-    ListComPorts(listed);
+    const std::vector<TSerialPortInfo> listed = FListing.Get();
+    for (const std::string& where : places)
+      if (std::string port = PortAtPlace(where); !port.empty()) served.push_back(std::move(port));
     lock.lock();
     for (const std::string& port : NewAdapters(served, listed)) AddSlot(port);
+  }
+
+  // The port of the adapter at `where` now: the device behind a path (a link
+  // that udev keeps on the physical port, say), or the adapter listed at a
+  // USB location; empty when none is there. Without the lock, or with it
+  // before the slots' threads run.
+  std::string PortAtPlace(const std::string& where) {
+    if (const auto location = UsbLocationOfPlace(where)) return PortAtUsbLocation(*location, FListing.Get());
+    return PortBehind(where);
+  }
+
+  // Asks whether a logger is on the slot. A slot named by its place looks for
+  // its adapter there again whenever its port is not open (at its start, after
+  // an update, once its adapter went away), so that it follows an adapter that
+  // came back under another name; then `port` is where it found it. Without
+  // the lock: `port` is the slot's, read under it.
+  TProbeAnswer AskOnTheSlot(const TSlot& slot, std::string& port, std::unique_ptr<TLoggerProbe>& probe) {
+    if (!slot.where.empty() && !(probe && probe->IsOpen())) {
+      const std::string found = PortAtPlace(slot.where);
+      if (found.empty()) return {TProbeAnswer::TKind::NoAdapter, {}, {}};
+      port = found;
+    }
+    if (!probe || probe->Port() != port) probe = std::make_unique<TLoggerProbe>(port);
+    return probe->Ask();
   }
 
   // Joins the threads of the slots that ask no more, as soon as they have
@@ -123,17 +188,19 @@ class TBench {
   // The slot's thread: asks its port about once an interval and updates each
   // logger that comes, until the bench takes no more loggers.
   void Serve(TSlot& slot) {
-    TLoggerProbe probe(slot.port);
+    std::unique_ptr<TLoggerProbe> probe;
     std::unique_lock lock(FRunner.Mutex());
     while (!FStopping) {
+      std::string port = slot.port;
       lock.unlock();
-      const TProbeAnswer answer = probe.Ask();
+      const TProbeAnswer answer = AskOnTheSlot(slot, port, probe);
       lock.lock();
+      slot.port = port;
       const TSlotStep step = NextSlotStep(slot.state, slot.silences, answer, TakingLoggers(),
                                           FOptions.skipCurrent && RunsTheImage(answer), AnotherLogger(slot, answer));
       slot.silences = step.silences;
       if (answer.kind == TProbeAnswer::TKind::Answered && step.action != TSlotAction::Ask) slot.found = answer;
-      if (step.action == TSlotAction::Update) slot.run = std::make_unique<TPortRun>(slot.port);
+      if (step.action == TSlotAction::Update) slot.run = std::make_unique<TPortRun>(slot.port, slot.label);
       // A port that cannot be opened for another reason is news as well.
       const std::string why = step.state == TSlotState::CannotOpen ? answer.why : std::string();
       if (step.state != slot.state || why != slot.why) {
@@ -142,7 +209,7 @@ class TBench {
         Tell(slot);
       }
       if (step.action == TSlotAction::Update) {
-        probe.Close();
+        probe->Close();
         lock.unlock();
         Attempt(slot);
         lock.lock();
@@ -188,10 +255,10 @@ class TBench {
       ++slot.failed;
       FBellsDue += kBellsFailed;
       slot.state = TSlotState::Failed;
-      if (!FFirstFailed) FFirstFailed = {slot.shownPort, slot.port, status, TimeStampNow()};
+      if (!FFirstFailed) FFirstFailed = {slot.shownName, slot.port, status, TimeStampNow()};
       // The port process's own advice is not on a screen of lines.
       if (FRunner.DrawsLines())
-        FRunner.Notice(TaggedLine(slot.shownPort, "exit status " + std::to_string(status) + ". " +
+        FRunner.Notice(TaggedLine(slot.shownName, "exit status " + std::to_string(status) + ". " +
                                                       LoggerStateAdvice(run->State())));
     }
     Tell(slot);
@@ -210,12 +277,13 @@ class TBench {
     // No run: the attempt takes no time.
     TAttemptTracker attempt;
     attempt.Answered(slot.found->logger);
-    TAttemptEnd end{.port = slot.port, .firmwareFile = FOptions.firmwareFile, .outcome = slot.lastOutcome};
+    TAttemptEnd end{
+        .port = slot.port, .firmwareFile = FOptions.firmwareFile, .outcome = slot.lastOutcome, .label = slot.label};
     lock.unlock();
     end.adapter = AdapterText(slot.port);
     const std::string failure = record->Append(attempt.Row(end));
     lock.lock();
-    if (!failure.empty()) Say(TaggedLine(slot.shownPort, record->LostRowText(failure)));
+    if (!failure.empty()) Say(TaggedLine(slot.shownName, record->LostRowText(failure)));
   }
 
   // A line of the bench's own for standard error. With the lock held.
@@ -238,7 +306,9 @@ class TBench {
       if (slot.state == TSlotState::Passed || slot.state == TSlotState::Failed)
         event.result = TSlotResult{slot.run->Status(), slot.run->State()};
       if (result) event.counters = Counters();
-      FRunner.Out(RunEventLine({.what = event, .port = slot.port}));
+      FRunner.Out(RunEventLine({.what = event,
+                                .port = slot.port.empty() ? std::nullopt : std::optional(slot.port),
+                                .label = LabelOf(slot.label)}));
       return;
     }
     if (FRunner.DrawsLines()) return;
@@ -246,7 +316,7 @@ class TBench {
         slot.state == TSlotState::Updating
             ? "a logger is on, it runs " + LoggerAnswerText(slot.found->logger) + ": updating"
             : WholeText(SlotParts(slot));
-    FRunner.Err(TaggedLine(slot.shownPort, TimeStampNow() + " " + text));
+    FRunner.Err(TaggedLine(slot.shownName, TimeStampNow() + " " + text));
     if (result) FRunner.Err(TaggedLine("bench", TimeStampNow() + " " + CountersText()));
   }
 
@@ -318,7 +388,7 @@ class TBench {
       counters += "; no new loggers";
     }
     std::vector<TScreenLine> lines{{"", {{counters}}}};
-    for (const auto& slot : FSlots) lines.push_back({slot->shownPort, SlotParts(*slot)});
+    for (const auto& slot : FSlots) lines.push_back({slot->shownName, SlotParts(*slot)});
     return lines;
   }
 
@@ -373,16 +443,17 @@ class TBench {
     }
     std::vector<std::vector<std::string>> rows;
     for (const auto& slot : FSlots)
-      rows.push_back({slot->shownPort, std::to_string(slot->passed), std::to_string(slot->failed),
+      rows.push_back({slot->shownName, std::to_string(slot->passed), std::to_string(slot->failed),
                       std::to_string(slot->skipped), slot->lastOutcome});
+    const bool labelled = !FOptions.slots.empty();
     std::ostringstream table;
-    table << TableText({{"Port"}, {"Passed", TColumnAlign::Right}, {"Failed", TColumnAlign::Right},
+    table << TableText({{labelled ? "Slot" : "Port"}, {"Passed", TColumnAlign::Right}, {"Failed", TColumnAlign::Right},
                         {"Left alone", TColumnAlign::Right}, {"Last outcome"}},
                        rows);
     table << CountersText() << ", in "
           << FormatDuration(std::chrono::duration_cast<milliseconds>(TClock::now() - FStarted)) << ". ";
     if (FFirstFailed) {
-      table << "Exit status " << status << ": that of " << FFirstFailed->shownPort << " at " << FFirstFailed->time
+      table << "Exit status " << status << ": that of " << FFirstFailed->shownName << " at " << FFirstFailed->time
             << ", the first attempt that failed.\n";
     } else {
       table << "No attempt failed.\n";
@@ -392,7 +463,7 @@ class TBench {
   }
 
   struct TFirstFailed {
-    std::string shownPort;
+    std::string shownName;
     std::string port;
     int status;
     std::string time;
@@ -406,6 +477,7 @@ class TBench {
   // the bench starts and stays.
   const TLoggerAnswer FImage;
   const TClock::time_point FStarted = TClock::now();
+  TAdapterListing FListing;
 
   // Guarded by the runner's lock.
   std::vector<std::unique_ptr<TSlot>> FSlots;

@@ -1,7 +1,10 @@
 #include "SlotRules.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "cli/CliOptions.h"
+#include "link/AsciiFold.h"
 #include "link/SerialPort.h"
 
 namespace orv {
@@ -44,6 +47,19 @@ TSlotStep NextSlotStep(TSlotState state, int silences, const TProbeAnswer& answe
     default:
       return {TSlotState::Waiting, 0, TSlotAction::Ask};
   }
+}
+
+std::optional<std::string> UsbLocationOfPlace(const std::string& where) {
+  const std::string_view prefix = kUsbPlacePrefix;
+  if (!StartsWithFolded<char>(where, prefix)) return std::nullopt;
+  return where.substr(prefix.size());
+}
+
+std::string PortAtUsbLocation(const std::string& location, const std::vector<TSerialPortInfo>& listed) {
+  const auto there = std::find_if(listed.begin(), listed.end(), [&](const TSerialPortInfo& adapter) {
+    return !adapter.location.empty() && EqualFolded<char>(adapter.location, location);
+  });
+  return there == listed.end() ? std::string() : there->name;
 }
 
 std::vector<std::string> NewAdapters(const std::vector<std::string>& slots,

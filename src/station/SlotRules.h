@@ -2,6 +2,7 @@
 // The rules of a bench slot, apart from its thread, its port and its files:
 // what the slot does after each question to its port, and which adapters are
 // new slots.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ struct TSlotStep {
 // then.
 TSlotStep NextSlotStep(TSlotState state, int silences, const TProbeAnswer& answer, bool takingLoggers,
                        bool leaveAlone, bool anotherLogger);
+
+// The USB location of a slot's place "usb:1-2.4" (the prefix in any case);
+// nothing for a place that is a device path.
+std::optional<std::string> UsbLocationOfPlace(const std::string& where);
+
+// The port of the adapter of `listed` at USB location `location` (in any
+// case); empty when none is there.
+std::string PortAtUsbLocation(const std::string& location, const std::vector<TSerialPortInfo>& listed);
 
 // The adapters of `listed` that no slot of `slots` (port names) serves yet, by
 // their names, in the order listed.
