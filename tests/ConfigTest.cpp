@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -238,9 +239,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TFriendlyNameCase{"Empty", "", ""}),
     CaseName<TFriendlyNameCase>);
 
-// The USB device of an FTDI adapter, and the node above it.
-const TWinDeviceNode kFtdiUsb{"USB\\VID_0403&PID_6001\\A10K1234", "FT232R USB UART"};
-const TWinDeviceNode kHub{"USB\\ROOT_HUB30\\4&1B2F3C4D&0&0", ""};
+// The USB device of an FTDI adapter, and the node above it; each with the
+// location paths that Windows tells for it.
+const std::string kFtdiLocation = "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(4)";
+const TWinDeviceNode kFtdiUsb{"USB\\VID_0403&PID_6001\\A10K1234",
+                              "FT232R USB UART",
+                              {kFtdiLocation, "ACPI(_SB_)#ACPI(PCI0)#ACPI(XHC_)#ACPI(RHUB)#ACPI(HS02)#USB(4)"}};
+const TWinDeviceNode kHub{"USB\\ROOT_HUB30\\4&1B2F3C4D&0&0", "", {"PCIROOT(0)#PCI(1400)#USBROOT(0)"}};
 
 // An FTDI adapter: its driver's bus makes the port device below the USB device.
 const TWinPortDevice kFtdiPort{"COM3", "FTDI", "USB Serial Port (COM3)", "USB Serial Port",
@@ -322,6 +327,95 @@ INSTANTIATE_TEST_SUITE_P(
                          "FTDI FT232R USB UART, serial A10K1234, USB 0403:6001"},
         TPortDevicesCase{"NoDevices", {}, "\\Device\\VCP0"}),
     CaseName<TPortDevicesCase>);
+
+TEST(PortDevices, LocateTheirPorts) {
+  std::vector<TSerialPortInfo> ports{{"COM7", "\\Device\\VCP1"}, {"COM3", "\\Device\\VCP0"}};
+  DescribeFromDevices(ports, {kFtdiPort, FtdiPort([](TWinPortDevice& d) {
+                                d.portName = "COM7";
+                                d.lineage[1].locationPaths.clear();
+                              })});
+  EXPECT_EQ(ports[0].location, "");
+  EXPECT_EQ(ports[1].location, kFtdiLocation);
+}
+
+struct TLocationCase {
+  std::string name;
+  std::vector<TWinDeviceNode> lineage;  // of the port device
+  std::string expected;
+};
+
+class PortLocation : public ::testing::TestWithParam<TLocationCase> {};
+
+TEST_P(PortLocation, IsTheUsbDevicesFirstPath) {
+  TWinPortDevice device = kFtdiPort;
+  device.lineage = GetParam().lineage;
+  EXPECT_EQ(AdapterLocation(device), GetParam().expected);
+}
+
+// The port of FTDI's bus driver, which Windows locates as well.
+const TWinDeviceNode kFtdiBus{"FTDIBUS\\VID_0403+PID_6001+A10K1234A\\0000", "", {"FTDIBUS(0000)"}};
+
+// Variations of kFtdiUsb.
+TWinDeviceNode FtdiUsb(void (*change)(TWinDeviceNode&)) {
+  TWinDeviceNode node = kFtdiUsb;
+  change(node);
+  return node;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortLocation,
+    ::testing::Values(
+        TLocationCase{"BelowTheDriversBus", {kFtdiBus, kFtdiUsb, kHub}, kFtdiLocation},
+        TLocationCase{"PortIsTheUsbDevice", {kFtdiUsb, kHub}, kFtdiLocation},
+        TLocationCase{"OnePathOnly",
+                      {kFtdiBus, FtdiUsb([](TWinDeviceNode& n) { n.locationPaths = {"PCIROOT(0)#USB(1)"}; }), kHub},
+                      "PCIROOT(0)#USB(1)"},
+        // The nearest USB device counts, not the hub it is plugged into.
+        TLocationCase{"BehindAnExternalHub",
+                      {kFtdiBus, kFtdiUsb,
+                       {"USB\\VID_05E3&PID_0608\\5&3A1B2C3D&0&2", "USB2.0 Hub",
+                        {"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)"}},
+                       kHub},
+                      kFtdiLocation},
+        TLocationCase{"InterfaceOfACompositeDevice",
+                      {{"USB\\VID_2341&PID_8036&MI_00\\6&2CD5A2B7&0&0000", "", {"PCIROOT(0)#USB(3)#USBMI(0)"}},
+                       {"USB\\VID_2341&PID_8036\\HIDPC", "Arduino Leonardo", {"PCIROOT(0)#USB(3)"}}, kHub},
+                      "PCIROOT(0)#USB(3)"},
+        // Neither the nodes below the USB device nor those above stand in for it.
+        TLocationCase{"UsbDeviceTellsNone",
+                      {kFtdiBus, FtdiUsb([](TWinDeviceNode& n) { n.locationPaths.clear(); }), kHub}, ""},
+        TLocationCase{"NoUsbDevice", {kFtdiBus}, ""},
+        TLocationCase{"NoLineage", {}, ""}),
+    CaseName<TLocationCase>);
+
+struct TMultiStringCase {
+  std::string name;
+  std::wstring data;  // as a property's REG_MULTI_SZ data
+  std::vector<std::wstring> expected;
+};
+
+class MultiString : public ::testing::TestWithParam<TMultiStringCase> {};
+
+TEST_P(MultiString, GivesItsStrings) {
+  const std::vector<std::wstring_view> parts = MultiStringParts(GetParam().data);
+  EXPECT_EQ(std::vector<std::wstring>(parts.begin(), parts.end()), GetParam().expected);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MultiString,
+    ::testing::Values(TMultiStringCase{"TwoStrings", L"PCIROOT(0)#USB(4)\0ACPI(_SB_)#USB(4)\0\0"s,
+                                       {L"PCIROOT(0)#USB(4)", L"ACPI(_SB_)#USB(4)"}},
+                      TMultiStringCase{"OneString", L"PCIROOT(0)#USB(4)\0\0"s, {L"PCIROOT(0)#USB(4)"}},
+                      TMultiStringCase{"EmptyList", L"\0"s, {}},
+                      TMultiStringCase{"NoData", L""s, {}},
+                      TMultiStringCase{"NoEndOfList", L"A\0B\0"s, {L"A", L"B"}},
+                      TMultiStringCase{"CutInAString", L"A\0B"s, {L"A", L"B"}},
+                      TMultiStringCase{"NoNullAtAll", L"A"s, {L"A"}},
+                      TMultiStringCase{"NothingAfterTheEnd", L"A\0\0B\0\0"s, {L"A"}},
+                      TMultiStringCase{"EmptyFirstString", L"\0A\0\0"s, {}}),
+    CaseName<TMultiStringCase>);
 
 struct TBroadcastCase {
   std::string name;

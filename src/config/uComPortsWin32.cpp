@@ -15,6 +15,7 @@
 #include <devguid.h>
 #include <devpkey.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,19 +72,26 @@ void ReadVirtualComPorts(std::vector<TSerialPortInfo>& list) {
   RegCloseKey(key);
 }
 
-// The text of a device property as the configuration manager or the setup
-// API gives it: `read` fills a buffer of the size given in bytes and says
-// whether it could, and how many bytes it took or needs. Empty when the
-// device has no such text.
+// The data of a device property as the configuration manager or the setup
+// API gives it, in wide characters: `read` fills a buffer of the size given
+// in bytes and says whether it could, and how many bytes it took or needs.
+// Empty when the device has no such property.
 template <class TRead>
-std::string PropertyText(TRead read) {
+std::wstring PropertyData(TRead read) {
   DWORD bytes = 0;
   read(nullptr, bytes);
   if (bytes == 0) return {};
   std::wstring buffer(bytes / sizeof(wchar_t) + 1, L'\0');
   bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
   if (!read(reinterpret_cast<BYTE*>(buffer.data()), bytes)) return {};
-  return Utf8FromWide(StringData(buffer, bytes));
+  buffer.resize(std::min<std::size_t>(buffer.size(), bytes / sizeof(wchar_t)));
+  return buffer;
+}
+
+// A text property, up to its terminating null.
+template <class TRead>
+std::string PropertyText(TRead read) {
+  return Utf8FromWide(PropertyData(read).c_str());
 }
 
 // "USB\VID_0403&PID_6001\A10K1234"
@@ -103,15 +111,35 @@ std::string BusReportedDescription(DEVINST node) {
   });
 }
 
+// Where the device is plugged in: its location paths, the property that the
+// setup API calls SPDRP_LOCATION_PATHS. Read from the node like the
+// description above, because the nodes above a port device are not in the
+// setup API's list of port devices.
+std::vector<std::string> LocationPaths(DEVINST node) {
+  const std::wstring data = PropertyData([node](BYTE* buffer, DWORD& bytes) {
+    DEVPROPTYPE type = DEVPROP_TYPE_EMPTY;
+    return CM_Get_DevNode_PropertyW(node, &DEVPKEY_Device_LocationPaths, &type, buffer, &bytes, 0) == CR_SUCCESS &&
+           type == DEVPROP_TYPE_STRING_LIST;
+  });
+  std::vector<std::string> paths;
+  for (const std::wstring_view path : MultiStringParts(data)) paths.push_back(Utf8FromWide(path));
+  return paths;
+}
+
+// What the configuration manager tells of the node.
+TWinDeviceNode DeviceNode(DEVINST node) {
+  return {InstanceId(node), BusReportedDescription(node), LocationPaths(node)};
+}
+
 // The device and the nodes above it, up to the root. A device tree is a few
 // levels deep; the bound keeps the list from hanging on a configuration
 // manager whose parents run in a circle.
 std::vector<TWinDeviceNode> Lineage(DEVINST node) {
   constexpr std::size_t kMostNodes = 64;
-  std::vector<TWinDeviceNode> lineage{{InstanceId(node), BusReportedDescription(node)}};
+  std::vector<TWinDeviceNode> lineage{DeviceNode(node)};
   for (DEVINST parent = 0; lineage.size() < kMostNodes && CM_Get_Parent(&parent, node, 0) == CR_SUCCESS;
        node = parent) {
-    lineage.push_back({InstanceId(parent), BusReportedDescription(parent)});
+    lineage.push_back(DeviceNode(parent));
   }
   return lineage;
 }

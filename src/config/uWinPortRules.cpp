@@ -24,6 +24,20 @@ std::optional<std::string> TakeHexField(std::string_view& text, std::string_view
   return folded;
 }
 
+// The USB device of `device` and the parts of its instance id: the nearest
+// node of its lineage that is one.
+struct TUsbDeviceNode {
+  const TWinDeviceNode& node;
+  TUsbDeviceId id;
+};
+
+std::optional<TUsbDeviceNode> FindUsbDevice(const TWinPortDevice& device) {
+  for (const TWinDeviceNode& node : device.lineage) {
+    if (auto id = ParseUsbDeviceId(node.instanceId)) return TUsbDeviceNode{node, std::move(*id)};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool IsVirtualComPort(std::wstring_view deviceName) { return StartsWithFolded(deviceName, L"\\device\\vcp"sv); }
@@ -61,20 +75,33 @@ TAdapterIdentity IdentifyAdapter(const TWinPortDevice& device) {
   TAdapterIdentity adapter;
   adapter.maker = device.manufacturer;
   std::string_view usbDescription;
-  for (const TWinDeviceNode& node : device.lineage) {
-    if (auto usb = ParseUsbDeviceId(node.instanceId)) {
-      adapter.serial = std::move(usb->serial);
-      adapter.vendorId = std::move(usb->vendorId);
-      adapter.productId = std::move(usb->productId);
-      usbDescription = node.busReportedDescription;
-      break;
-    }
+  if (auto usb = FindUsbDevice(device)) {
+    adapter.serial = std::move(usb->id.serial);
+    adapter.vendorId = std::move(usb->id.vendorId);
+    adapter.productId = std::move(usb->id.productId);
+    usbDescription = usb->node.busReportedDescription;
   }
   const std::string_view friendlyName = WithoutPortSuffix(device.friendlyName);
   adapter.model = !usbDescription.empty() ? usbDescription
                   : !friendlyName.empty() ? friendlyName
                                           : std::string_view(device.deviceDescription);
   return adapter;
+}
+
+std::string AdapterLocation(const TWinPortDevice& device) {
+  const auto usb = FindUsbDevice(device);
+  if (!usb || usb->node.locationPaths.empty()) return {};
+  return usb->node.locationPaths.front();
+}
+
+std::vector<std::wstring_view> MultiStringParts(std::wstring_view data) {
+  std::vector<std::wstring_view> parts;
+  while (!data.empty() && data.front() != L'\0') {
+    const std::size_t end = std::min(data.find(L'\0'), data.size());
+    parts.push_back(data.substr(0, end));
+    data.remove_prefix(std::min(end + 1, data.size()));
+  }
+  return parts;
 }
 
 void DescribeFromDevices(std::vector<TSerialPortInfo>& ports, const std::vector<TWinPortDevice>& devices) {
@@ -84,6 +111,7 @@ void DescribeFromDevices(std::vector<TSerialPortInfo>& ports, const std::vector<
     if (device == devices.end()) continue;
     if (std::string description = DescribeAdapter(IdentifyAdapter(*device)); !description.empty())
       port.description = std::move(description);
+    if (std::string location = AdapterLocation(*device); !location.empty()) port.location = std::move(location);
   }
 }
 

@@ -32,6 +32,10 @@ bool IsVirtualComPort(std::wstring_view deviceName);
 struct TWinDeviceNode {
   std::string instanceId;              // "USB\VID_0403&PID_6001\A10K1234"
   std::string busReportedDescription;  // what the device told its bus: "FT232R USB UART"
+  // Where the device is plugged in, in each of the ways Windows tells it
+  // (SPDRP_LOCATION_PATHS), in its order:
+  // "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)#USB(4)", "ACPI(_SB_)#ACPI(PCI0)#...".
+  std::vector<std::string> locationPaths{};
 };
 
 // A device of the setup class Ports as the setup API tells it, in UTF-8;
@@ -70,9 +74,22 @@ std::string_view WithoutPortSuffix(std::string_view friendlyName);
 // the driver's description of the device.
 TAdapterIdentity IdentifyAdapter(const TWinPortDevice& device);
 
+// Where the adapter of `device` is plugged in: the first location path of its
+// USB device (the one IdentifyAdapter takes). Empty when there is none or it
+// tells none. The hub's port that Windows also tells ("Port_#0004.Hub_#0002",
+// SPDRP_LOCATION_INFORMATION) is no stand-in: Windows numbers the hubs in the
+// order it finds them, so after a restart the same text may name another place.
+std::string AdapterLocation(const TWinPortDevice& device);
+
+// The strings of REG_MULTI_SZ data: each ends with a null, and an empty one
+// ends the list. Data cut short keeps the string it stops in; what follows
+// the list's end is not part of it.
+std::vector<std::wstring_view> MultiStringParts(std::wstring_view data);
+
 // Describes each of `ports` by the device in `devices` with its name (in any
-// letter case), as DescribeAdapter words it. A port without such a device, or
-// whose device tells nothing, keeps its description.
+// letter case), as DescribeAdapter words it, and gives it that device's
+// AdapterLocation. A port keeps its description, and its location, where no
+// device of its name tells one.
 void DescribeFromDevices(std::vector<TSerialPortInfo>& ports, const std::vector<TWinPortDevice>& devices);
 
 // True when a device-change broadcast with the event code `event` says that a
