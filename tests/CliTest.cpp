@@ -288,10 +288,12 @@ TEST_F(CommandLine, JsonStaysValidForTextsThatAreNotUtf8) {
   const std::string port = "/dev/orv-\xff\xfe-port";
   const TRunResult run = Run({"--yes", "--json", port});
   EXPECT_EQ(run.status, 10);
+  // The bytes that are no UTF-8 are shown escaped, as everywhere else.
+  std::size_t texts = 0;
   for (const nlohmann::json& object : JsonEvents(run.out))
-    if (object.contains("text")) {
-      EXPECT_NE(object["text"].get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
-    }
+    if (object.contains("text") && object["text"].get<std::string>().find("/dev/orv-\\xFF\\xFE-port") != std::string::npos)
+      ++texts;
+  EXPECT_GT(texts, 0U) << run.out;
 }
 
 // The report texts of a run's standard output.

@@ -47,15 +47,24 @@ INSTANTIATE_TEST_SUITE_P(
         TPrintableCase{"TabAndUnitSeparator", "\t\x1F", "\\x09\\x1F"},
         TPrintableCase{"Delete", "x\x7F", "x\\x7F"},
         TPrintableCase{"C1AsUtf8", "\xC2\x80\xC2\x9B", "\\xC2\\x80\\xC2\\x9B"},
-        // Bytes that are no valid UTF-8: the C1 range escaped, the rest kept.
+        // Bytes that are no valid UTF-8, each escaped.
         TPrintableCase{"LoneC1Byte", "\x9B" "2J", "\\x9B2J"},
-        TPrintableCase{"Latin1", "M\xFCnchen \xA0\xFF", "M\xFCnchen \xA0\xFF"},
-        TPrintableCase{"OverlongEscape", "\xC0\x9B\xE0\x80\x9B", "\xC0\\x9B\xE0\\x80\\x9B"},
-        TPrintableCase{"Surrogate", "\xED\xA0\x80", "\xED\xA0\\x80"},
-        TPrintableCase{"AboveUnicode", "\xF4\x90\x80\x80", "\xF4\\x90\\x80\\x80"},
-        TPrintableCase{"CutAtTheEnd", "ab\xE2\x82", "ab\xE2\\x82"},
-        TPrintableCase{"CutBeforeAControl", "\xE2\x82\x1B", "\xE2\\x82\\x1B"},
-        TPrintableCase{"C1InsideAValidCharacter", "\xE2\x9B\x84", "\xE2\x9B\x84"}),
+        TPrintableCase{"Latin1", "M\xFCnchen \xA0\xFF", "M\\xFCnchen \\xA0\\xFF"},
+        TPrintableCase{"OverlongEscape", "\xC0\x9B\xE0\x80\x9B", "\\xC0\\x9B\\xE0\\x80\\x9B"},
+        TPrintableCase{"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        TPrintableCase{"AboveUnicode", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        TPrintableCase{"CutAtTheEnd", "ab\xE2\x82", "ab\\xE2\\x82"},
+        TPrintableCase{"CutBeforeAControl", "\xE2\x82\x1B", "\\xE2\\x82\\x1B"},
+        TPrintableCase{"C1InsideAValidCharacter", "\xE2\x9B\x84", "\xE2\x9B\x84"},
+        // What reorders or breaks a line.
+        TPrintableCase{"RightToLeftOverride", "2024-05-01\xE2\x80\xAE" "1.25", "2024-05-01\\u202E1.25"},
+        TPrintableCase{"EmbeddingsAndPop", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+                       "\\u202A\\u202B\\u202C\\u202D"},
+        TPrintableCase{"Isolates", "\xE2\x81\xA6x\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+                       "\\u2066x\\u2067\\u2068\\u2069"},
+        TPrintableCase{"LineAndParagraphSeparators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
+        TPrintableCase{"NeighboursStay", "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+                       "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"}),
     [](const auto& info) { return info.param.name; });
 TEST(QuotedText, NamesOutsideTextPrintableInQuotes) {
   EXPECT_EQ(QuotedText("/dev/ttyUSB0"), "\"/dev/ttyUSB0\"");

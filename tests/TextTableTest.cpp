@@ -24,6 +24,17 @@ TEST(TableText, AColumnKeepsItsLeastWidthAndGrowsPastIt) {
             "p     much longer  x\n");
 }
 
+// Cells are as wide as a terminal shows them: letters of two bytes, a wide
+// character of two columns.
+TEST(TableText, CountsColumnsNotBytes) {
+  EXPECT_EQ(TableText({{"Port"}, {"Passed", TColumnAlign::Right}},
+                      {{"/dev/Z\xC3\xA4hler", "1"}, {"COM\xE6\x97\xA5", "12"}, {"COM3", "3"}}),
+            "Port         Passed\n"
+            "/dev/Z\xC3\xA4hler       1\n"
+            "COM\xE6\x97\xA5            12\n"
+            "COM3              3\n");
+}
+
 TEST(TableText, WithoutRowsIsTheTitleLine) { EXPECT_EQ(TableText({{"A"}, {"B"}}, {}), "A  B\n"); }
 
 }  // namespace

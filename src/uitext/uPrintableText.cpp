@@ -53,14 +53,22 @@ bool IsControl(std::string_view character) {
   return lead == 0xC2 && ByteAt(character, 1) < 0xA0;
 }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 void AppendEscaped(std::string& shown, std::string_view bytes) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     shown += "\\x";
-    shown += kDigits[byte >> 4];
-    shown += kDigits[byte & 0x0F];
+    shown += kHexDigits[byte >> 4];
+    shown += kHexDigits[byte & 0x0F];
   }
+}
+
+// "\u202E": a code point of the Basic Multilingual Plane, in four capital
+// hexadecimal digits.
+void AppendCodePoint(std::string& shown, char32_t point) {
+  shown += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) shown += kHexDigits[(point >> shift) & 0x0F];
 }
 
 // Calls `visit` with each character of `text` in turn: each valid UTF-8
@@ -118,6 +126,11 @@ bool InRanges(const std::array<TRange, N>& ranges, char32_t point) {
   return after != ranges.begin() && point <= std::prev(after)->last;
 }
 
+// What makes a terminal or a window show a line other than it is: the line
+// and paragraph separators, the bidirectional embeddings and overrides
+// (U+202A to U+202E) and the isolates (U+2066 to U+2069).
+constexpr std::array kReordering{TRange{0x2028, 0x202E}, TRange{0x2066, 0x2069}};
+
 std::size_t CharacterColumns(std::string_view character) {
   if (character.size() == 1) return 1;
   const char32_t point = CodePoint(character);
@@ -160,8 +173,10 @@ std::string PrintableText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
   ForEachCharacter(text, [&](std::string_view character) {
-    if (IsControl(character)) {
+    if (IsControl(character) || Utf8CharacterLength(character) == 0) {
       AppendEscaped(shown, character);
+    } else if (const char32_t point = CodePoint(character); InRanges(kReordering, point)) {
+      AppendCodePoint(shown, point);
     } else {
       shown += character;
     }

@@ -6,14 +6,18 @@
 
 namespace orv {
 
-// `text` with every control character written as "\xHH" for each of its
-// bytes, in capital hexadecimal: C0 (ESC, CR, LF, NUL ...), DEL, and C1 both
-// as UTF-8 (U+0080 to U+009F) and as a lone byte 0x80 to 0x9F, which an 8-bit
-// terminal takes for a control. Printable ASCII and valid UTF-8 such as
-// "München" stay as they are, byte for byte, and so do other bytes that are no
-// valid UTF-8 (Latin-1 text): they control nothing. So no terminal escape
-// sequence and no line break of a file or a port name reaches a terminal or
-// the log.
+// `text` with every character that could disguise what is shown escaped:
+// each byte of a control character as "\xHH", in capital hexadecimal: C0
+// (ESC, CR, LF, NUL ...), DEL, and C1 both as UTF-8 (U+0080 to U+009F) and as
+// a lone byte 0x80 to 0x9F, which an 8-bit terminal takes for a control; each
+// byte that starts no valid UTF-8 character (Latin-1 text, a cut or overlong
+// sequence) as "\xHH" as well; and the characters that reorder or break a
+// line, the bidirectional embeddings, overrides and isolates (U+202A to
+// U+202E, U+2066 to U+2069) and the line and paragraph separators (U+2028,
+// U+2029), as "\u202E". Printable ASCII and other valid UTF-8 such as
+// "München" stay as they are, byte for byte. So no terminal escape sequence,
+// no line break and no reordering of a file or a port name reaches a
+// terminal, a window or the log.
 //
 // A backslash stays as it is. Escaping it would change printable text
 // (Windows port names hold backslashes), and leaving it keeps the function
