@@ -50,6 +50,14 @@ TEST(CliOptions, ListingsTakeTheOptionsThatNameNoUpdate) {
     EXPECT_NO_THROW(ParseCliArguments(args)) << ::testing::PrintToString(args);
 }
 
+// --diagnose looks at the port given, or without one at every adapter.
+TEST(CliOptions, DiagnoseTakesOnePort) {
+  EXPECT_TRUE(ParseCliArguments({"--diagnose"}).ports.empty());
+  const TCliOptions options = ParseCliArguments({"COM3", "--diagnose"});
+  EXPECT_TRUE(options.diagnose);
+  EXPECT_EQ(options.ports, TArgs{"COM3"});
+}
+
 // A port's process reads back the port and the options that it was given,
 // whatever the port's name.
 TEST(CliOptions, PortProcessReadsBackItsPortAndOptions) {
@@ -123,7 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusal{"RecordEmpty", {"--record", "", "COM3"}, "--record needs a file name"},
                       TRefusal{"RecordTwice", {"--record", "a.csv", "--record", "b.csv"}, "--record given twice"},
                       TRefusal{"RecordAndImages", {"--images", "--record", "a.csv"},
-                               "--record and --images cannot be used together"}),
+                               "--record and --images cannot be used together"},
+                      TRefusal{"DiagnoseTwoPorts", {"COM3", "--diagnose", "COM4"}, "--diagnose looks at one port"},
+                      TRefusal{"DiagnoseAPortAndLog", {"--diagnose", "COM3", "--log", "a.log"},
+                               "--log and --diagnose cannot be used together"},
+                      TRefusal{"DiagnoseAllPorts", {"--all-ports", "--diagnose"},
+                               "--all-ports and --diagnose cannot be used together"},
+                      TRefusal{"DiagnoseAndListPorts", {"--diagnose", "--list-ports"},
+                               "--diagnose and --list-ports cannot be used together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -23,6 +23,7 @@ struct TCliOptions {
   std::string fileVersion;   // --file-version: show this file's header
   bool images = false;
   bool listPorts = false;
+  bool diagnose = false;     // --diagnose: what stands in the way on the port given, or on every adapter
   bool json = false;
   bool help = false;
   bool version = false;
@@ -40,10 +41,11 @@ class EUsage : public std::runtime_error {
 
 // Parses the arguments after the program name. Raises EUsage for an unknown
 // option, an option that takes a value given twice, an empty port, two names of
-// the same port, and requests that exclude each other: --list-ports, --images
-// and --file-version each stand alone, without the arguments of an update (a
-// port, --all-ports, --file, --info-only, --log, --record, --max-repeats,
-// --watch, --skip-current); --watch needs its ports or --all-ports and goes
+// the same port, and requests that exclude each other: --list-ports, --images,
+// --file-version and --diagnose each stand alone, without the arguments of an
+// update (a port, --all-ports, --file, --info-only, --log, --record,
+// --max-repeats, --watch, --skip-current), but --diagnose takes one port;
+// --watch needs its ports or --all-ports and goes
 // without --info-only; --skip-current goes only with --watch. The arguments
 // after "--" are ports, also those that begin with "-".
 TCliOptions ParseCliArguments(const std::vector<std::string>& args);
