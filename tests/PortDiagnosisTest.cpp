@@ -20,7 +20,7 @@ using TKind = TOpenFailure::TKind;
 TPortInspection Pty() {
   TPortInspection inspection;
   inspection.port = "/dev/pts/153";
-  inspection.processesLookedAt = true;
+  inspection.there = true;
   return inspection;
 }
 
@@ -60,6 +60,15 @@ TPortInspection With(TPortInspection inspection, const std::function<void(TPortI
 }
 
 TOpenFailure Failure(TKind kind, const char* systemText, const char* group = "") { return {kind, systemText, group}; }
+
+// A port whose device file is not there, or is no terminal, or cannot be
+// reached: what its open would meet.
+TPortInspection NotThere(const TOpenFailure& failure) {
+  TPortInspection inspection;
+  inspection.port = "/dev/pts/153";
+  inspection.refusal = failure;
+  return inspection;
+}
 
 // A finding as the case expects it: its weight, and a piece of its text or
 // of one of its steps.
@@ -103,12 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
     Ports, PortDiagnosis,
     ::testing::Values(
         TCase{"NothingInTheWayOfAPseudoTerminal", Pty(), {kThere, kMayOpen, kNoHolder}},
-        TCase{"PortThatIsNotThere",
-              With(Pty(), [](auto& i) { i.refusal = Failure(TKind::NotFound, "No such file or directory"); }),
+        TCase{"PortThatIsNotThere", NotThere(Failure(TKind::NotFound, "No such file or directory")),
               {{TWeight::Obstacle, "'orv7-update --list-ports' lists the adapters"}}},
-        TCase{"NoSerialPort",
-              With(Pty(), [](auto& i) { i.refusal = Failure(TKind::NotASerialPort, "Inappropriate ioctl"); }),
+        TCase{"NoSerialPort", NotThere(Failure(TKind::NotASerialPort, "Inappropriate ioctl for device")),
               {{TWeight::Obstacle, "it is no serial port"}}},
+        TCase{"FolderClosedToTheUser", NotThere(Failure(TKind::PermissionDenied, "Permission denied")),
+              {{TWeight::Obstacle, "/dev/pts/153: Permission denied."}}},
         TCase{"ClosedToTheUserOfDebian",
               With(Pty(), [](auto& i) { i.refusal = Failure(TKind::PermissionDenied, "Permission denied", "dialout"); }),
               {kThere, {TWeight::Obstacle, "'sudo usermod -aG dialout $USER', then log out and in again"}, kNoHolder}},

@@ -42,13 +42,15 @@ struct TPortInspection {
   // Whether the port was opened to see whether it opens (Windows), rather
   // than looked at (elsewhere).
   bool opened = false;
-  // What an open meets: no such port, or no right to it; where the port was
-  // opened, what that open met. Nothing when nothing was met.
+  // Looked at: whether its device file is there, and a terminal. Only then
+  // is the rest looked at.
+  bool there = false;
+  // What an open meets: no such port, no terminal, or no right to it; where
+  // the port was opened, what that open met. Nothing when nothing was met.
   std::optional<TOpenFailure> refusal;
-  // Whether the processes were looked at; then the others that have the port
-  // open, and the number of processes whose open files are closed to this
-  // user (other users' processes, for a user who is not root).
-  bool processesLookedAt = false;
+  // The other processes that have the port open, and the number of processes
+  // whose open files are closed to this user (other users' processes, for a
+  // user who is not root).
   std::vector<TPortHolder> holders;
   std::size_t processesNotSeen = 0;
   bool modemManagerRuns = false;

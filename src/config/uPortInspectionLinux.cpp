@@ -124,7 +124,6 @@ bool IsProcessId(const std::string& name) {
 }
 
 void LookAtProcesses(const struct stat& port, TPortInspection& inspection) {
-  inspection.processesLookedAt = true;
   const std::string self = std::to_string(getpid());
   for (const std::string& pid : FolderEntries("/proc")) {
     if (!IsProcessId(pid) || pid == self) continue;
@@ -199,6 +198,7 @@ TPortInspection InspectPort(const std::string& port) {
     inspection.refusal = DescribeOpenFailure(port, ENOTTY);
     return inspection;
   }
+  inspection.there = true;
   inspection.refusal = PortAccessDenied(port);
   LookAtProcesses(device, inspection);
   inspection.usb = LookAtAdapter(device);

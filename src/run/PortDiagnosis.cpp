@@ -62,7 +62,6 @@ TFinding Refused(const TPortInspection& inspection) {
 }
 
 void AddProcessFindings(const TPortInspection& inspection, std::vector<TFinding>& findings) {
-  if (!inspection.processesLookedAt) return;
   for (const TPortHolder& holder : inspection.holders) {
     const std::string pid = std::to_string(holder.pid);
     findings.push_back({TWeight::Obstacle,
@@ -138,12 +137,12 @@ void AddBrlttyFindings(const std::vector<TUdevRulesFile>& rules, const TUsbIds& 
     const std::string line = std::to_string(lines.front());
     const std::string path = PrintableText(file.path);
     const std::string name = path.substr(path.rfind('/') + 1);
-    // A file in the folder that overrides the others is masked by none: its
-    // rule is to be made a comment in it.
     TFinding finding{TWeight::Obstacle,
                      "brltty takes " + device + " for a braille display.",
                      {"It then removes the serial port, by this rule:", "line " + line + " of " + path,
                       "Without a braille display, remove brltty (Debian, Ubuntu):", "sudo apt remove brltty"}};
+    // A file in the folder that overrides the others is masked by none: its
+    // rule is to be made a comment in it.
     if (path.starts_with(kLocalRulesFolder)) {
       finding.steps.push_back("With one, put a # before that line.");
     } else {
@@ -165,6 +164,8 @@ void AddAdapterFindings(const TPortInspection& inspection, const TUsbAdapterInsp
     findings.push_back(Fine("brltty's rules leave the adapter alone."));
 }
 
+bool IsObstacle(const TFinding& finding) { return finding.weight == TWeight::Obstacle; }
+
 const char* WeightWord(TWeight weight) {
   switch (weight) {
     case TWeight::Fine:
@@ -183,18 +184,15 @@ TDiagnosis DiagnosePort(const TPortInspection& inspection) {
   TDiagnosis diagnosis;
   diagnosis.port = inspection.port;
   std::vector<TFinding>& findings = diagnosis.findings;
-  const bool there = !inspection.refusal || inspection.refusal->kind == TOpenFailure::TKind::PermissionDenied;
-  if (!there) {
-    findings.push_back(Refused(inspection));
+  // Where the port was opened (Windows), the open said all there is to say;
+  // where it is not there, nothing more was looked at.
+  if (inspection.opened || !inspection.there) {
+    findings.push_back(inspection.refusal ? Refused(inspection) : Fine("It opens: no other program holds it."));
     return diagnosis;
   }
   if (inspection.usb) diagnosis.adapter = DescribeAdapter(inspection.usb->ids.identity);
-  if (inspection.opened) {
-    findings.push_back(inspection.refusal ? Refused(inspection) : Fine("It opens: no other program holds it."));
-  } else {
-    findings.push_back(Fine("The port is there."));
-    findings.push_back(inspection.refusal ? Refused(inspection) : Fine("You may read and write it."));
-  }
+  findings.push_back(Fine("The port is there."));
+  findings.push_back(inspection.refusal ? Refused(inspection) : Fine("You may read and write it."));
   AddProcessFindings(inspection, findings);
   if (inspection.usb) AddAdapterFindings(inspection, *inspection.usb, findings);
   return diagnosis;
@@ -212,8 +210,7 @@ TDiagnosis DiagnoseWithoutAdapter(const TUsbDevicesInspection& inspection) {
 }
 
 bool StandsInTheWay(const TDiagnosis& diagnosis) {
-  return std::any_of(diagnosis.findings.begin(), diagnosis.findings.end(),
-                     [](const TFinding& finding) { return finding.weight == TWeight::Obstacle; });
+  return std::any_of(diagnosis.findings.begin(), diagnosis.findings.end(), IsObstacle);
 }
 
 std::string DiagnosisText(const TDiagnosis& diagnosis) {
@@ -228,8 +225,7 @@ std::string DiagnosisText(const TDiagnosis& diagnosis) {
     for (const std::string& step : finding.steps) text += std::string(2 + kWeightColumns, ' ') + step + "\n";
   }
   if (port.empty()) return text;
-  const auto obstacles = std::count_if(diagnosis.findings.begin(), diagnosis.findings.end(),
-                                       [](const TFinding& finding) { return finding.weight == TWeight::Obstacle; });
+  const auto obstacles = std::count_if(diagnosis.findings.begin(), diagnosis.findings.end(), IsObstacle);
   if (obstacles == 0) return text + "Nothing stands in the way on " + port + ".\n";
   return text + std::to_string(obstacles) + (obstacles == 1 ? " problem stands" : " problems stand") +
          " in the way on " + port + ".\n";
