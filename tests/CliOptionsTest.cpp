@@ -99,6 +99,14 @@ TEST(CliOptions, ListingsTakeTheOptionsThatNameNoUpdate) {
     EXPECT_NO_THROW(ParseCliArguments(args)) << ::testing::PrintToString(args);
 }
 
+// --diagnose looks at the port given, or without one at every adapter.
+TEST(CliOptions, DiagnoseTakesOnePort) {
+  EXPECT_TRUE(ParseCliArguments({"--diagnose"}).ports.empty());
+  const TCliOptions options = ParseCliArguments({"COM3", "--diagnose"});
+  EXPECT_TRUE(options.diagnose);
+  EXPECT_EQ(options.ports, TArgs{"COM3"});
+}
+
 // A port's process reads back the port and the options that it was given,
 // whatever the port's name.
 TEST(CliOptions, PortProcessReadsBackItsPortAndOptions) {
@@ -187,7 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
                                "slot \"A1\" is at port \"COM3\", which is given as a slot of its own"},
                       TRefusal{"LabelWithWatch", {"--watch", "--label", "A1", "COM3"}, "--label names the attempts"},
                       TRefusal{"LabelWithTwoPorts", {"--label", "A1", "COM3", "COM4"}, "--label names the attempts"},
-                      TRefusal{"LabelEmpty", {"--label", " ", "COM3"}, "--label needs a text"}),
+                      TRefusal{"LabelEmpty", {"--label", " ", "COM3"}, "--label needs a text"},
+                      TRefusal{"DiagnoseTwoPorts", {"COM3", "--diagnose", "COM4"}, "--diagnose looks at one port"},
+                      TRefusal{"DiagnoseAPortAndLog", {"--diagnose", "COM3", "--log", "a.log"},
+                               "--log and --diagnose cannot be used together"},
+                      TRefusal{"DiagnoseAllPorts", {"--all-ports", "--diagnose"},
+                               "--all-ports and --diagnose cannot be used together"},
+                      TRefusal{"DiagnoseAndListPorts", {"--diagnose", "--list-ports"},
+                               "--diagnose and --list-ports cannot be used together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

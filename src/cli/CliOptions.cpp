@@ -20,9 +20,9 @@ adapter. PORT is the serial port (/dev/ttyUSB0 or ttyUSB0, on Windows COM3,
 or the path that orv7-sim prints); without it the first USB serial adapter is
 used. Several ports (or --all-ports) update several loggers at the same time,
 each in a process of its own; a port may be named only once. --list-ports,
---images and --file-version show something and update nothing: each goes
-alone, without ports, --file, --info-only, --log, --record, --max-repeats or
---watch.
+--images, --file-version and --diagnose show something and update nothing:
+each goes alone, without ports (--diagnose takes one), --file, --info-only,
+--log, --record, --max-repeats or --watch.
 
 Standard output is the report, one time-stamped line per step. Questions,
 message texts, the time an update takes and the logger's state at the end go
@@ -53,6 +53,12 @@ Options:
       --images          list the firmware images this program can write
       --all-ports       update the loggers on every listed USB serial adapter
       --list-ports      list the USB serial adapters
+      --diagnose        say what stands between this program and the logger on
+                        the PORT given, or on every USB serial adapter, and
+                        what to do: a device missing or closed to you, another
+                        program on it, ModemManager, brltty, a slow latency
+                        timer; exit status 0 when nothing stands in the way,
+                        else 1
       --log FILE        append every report line, with date and port, and each
                         run's outcome to FILE
       --record FILE     append a CSV row for every attempt to FILE: start and
@@ -186,12 +192,14 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
   std::set<std::string> valueOptionsGiven;
   std::vector<std::string> listings;  // the requests that only show something, in the order given
   std::string updateArgument;         // the first argument that only an update takes
-  auto takenByUpdate = [&](const std::string& what) {
+  std::string updateOption;           // the first of them that is no port
+  auto takenByUpdate = [&](const std::string& what, bool port = false) {
     if (updateArgument.empty()) updateArgument = what;
+    if (!port && updateOption.empty()) updateOption = what;
   };
   auto addPort = [&](const std::string& port) {
     AddPort(options, port);
-    takenByUpdate("port \"" + port + "\"");
+    takenByUpdate("port \"" + port + "\"", true);
   };
   bool onlyPortsFollow = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -241,6 +249,9 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
       listings.push_back(arg);
     } else if (arg == "--list-ports") {
       options.listPorts = true;
+      listings.push_back(arg);
+    } else if (arg == "--diagnose") {
+      options.diagnose = true;
       listings.push_back(arg);
     } else if (arg == "--all-ports") {
       options.allPorts = true;
@@ -295,6 +306,10 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
   }
   if (options.allPorts && !options.ports.empty()) throw EUsage("--all-ports and a port cannot be used together");
   if (listings.size() > 1) throw EUsage(listings[0] + " and " + listings[1] + " cannot be used together");
+  if (options.diagnose) {
+    if (options.ports.size() > 1) throw EUsage("--diagnose looks at one port, or without one at every adapter");
+    updateArgument = updateOption;  // its port is the one to look at
+  }
   if (!listings.empty() && !updateArgument.empty())
     throw EUsage(updateArgument + " and " + listings[0] + " cannot be used together");
   const bool slotsGiven = !options.slots.empty() || !options.slotsFile.empty();

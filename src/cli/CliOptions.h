@@ -40,6 +40,7 @@ struct TCliOptions {
   std::string fileVersion;   // --file-version: show this file's header
   bool images = false;
   bool listPorts = false;
+  bool diagnose = false;     // --diagnose: what stands in the way on the port given, or on every adapter
   bool json = false;
   bool help = false;
   bool version = false;
@@ -58,15 +59,15 @@ class EUsage : public std::runtime_error {
 
 // Parses the arguments after the program name. Raises EUsage for an unknown
 // option, an option that takes a value given twice, an empty port, two names of
-// the same port, and requests that exclude each other: --list-ports, --images
-// and --file-version each stand alone, without the arguments of an update (a
-// port, --all-ports, --file, --info-only, --log, --record, --max-repeats,
-// --watch, --skip-current); --watch needs its ports, its slots or --all-ports
-// and goes without --info-only; --skip-current, --slot and --slots go only
-// with --watch, --label only with a single port; two slots with one label or
-// one place. --slot is the one option with a value that may be given more
-// than once. The arguments after "--" are ports, also those that begin with
-// "-".
+// the same port, and requests that exclude each other: --list-ports, --images,
+// --file-version and --diagnose each stand alone, without the arguments of an
+// update (a port, --all-ports, --file, --info-only, --log, --record,
+// --max-repeats, --watch, --skip-current), but --diagnose takes one port;
+// --watch needs its ports, its slots or --all-ports and goes without
+// --info-only; --skip-current, --slot and --slots go only with --watch,
+// --label only with a single port; two slots with one label or one place.
+// --slot is the one option with a value that may be given more than once.
+// The arguments after "--" are ports, also those that begin with "-".
 TCliOptions ParseCliArguments(const std::vector<std::string>& args);
 
 // Adds the slots of --slots, whose file holds `text`: one "LABEL = WHERE" a

@@ -15,6 +15,7 @@
 #include "catalogue/uFWVersions.h"
 #include "config/uComPorts.h"
 #include "config/uParams.h"
+#include "config/uPortInspection.h"
 #include "config/uServiceMode.h"
 #include "config/uStartOptions.h"
 #include "engine/ImageLines.h"
@@ -27,6 +28,7 @@
 #include "run/ExitStatus.h"
 #include "run/Interrupts.h"
 #include "run/OpenFailureAdvice.h"
+#include "run/PortDiagnosis.h"
 #include "run/RunEvent.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
@@ -176,6 +178,29 @@ int ListPorts() {
   return 0;
 }
 
+// What stands in the way on `given` (a port or none: every adapter), on
+// standard output; 0 when nothing does, else 1.
+int Diagnose(const std::vector<std::string>& given) {
+  std::vector<TSerialPortInfo> ports;
+  if (given.empty())
+    ListComPorts(ports);
+  else
+    ports.push_back({given.front(), ""});
+  if (ports.empty()) {
+    std::cout << DiagnosisText(DiagnoseWithoutAdapter(InspectUsbDevices()));
+    return kExitFatal;
+  }
+  bool inTheWay = false;
+  for (const TSerialPortInfo& port : ports) {
+    TDiagnosis diagnosis = DiagnosePort(InspectPort(port.name));
+    if (diagnosis.adapter.empty()) diagnosis.adapter = port.description;
+    if (&port != &ports.front()) std::cout << '\n';
+    std::cout << DiagnosisText(diagnosis) << std::flush;
+    inTheWay = StandsInTheWay(diagnosis) || inTheWay;
+  }
+  return inTheWay ? kExitFatal : kExitCompleted;
+}
+
 }  // namespace
 
 TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TRecordOpener openRecord) {
@@ -217,6 +242,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
                                    std::string(" needs file support: add the option f:+")));
 
   if (options.listPorts) return end(ListPorts());
+  if (options.diagnose) return end(Diagnose(options.ports));
   if (!options.fileVersion.empty()) {
     if (const auto failure = LoadFile(options.fileVersion)) return end(Refuse(options, *failure));
     PrintOverview(std::cout);

@@ -2,38 +2,20 @@
 // reports into plain records and leaves the decisions to uUdev.cpp.
 #include <libudev.h>
 
-#include <memory>
-
 #include "uComPorts.h"
 #include "uDeviceWatcher.h"
 #include "uUdev.h"
+#include "uUdevRead.h"
 
 namespace orv {
 namespace {
 
-struct TUdevUnref {
-  void operator()(udev* u) const { udev_unref(u); }
-  void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
-  void operator()(udev_device* d) const { udev_device_unref(d); }
-};
-template <typename T>
-using TUdevPtr = std::unique_ptr<T, TUdevUnref>;
-
-std::string Text(const char* value) { return value != nullptr ? value : ""; }
-
 TUdevDevice ReadDevice(udev_device* device) {
   TUdevDevice record;
-  record.subsystem = Text(udev_device_get_subsystem(device));
-  record.devPath = Text(udev_device_get_devpath(device));
-  record.devNode = Text(udev_device_get_devnode(device));
-  // Owned by `device`; not to be unreferenced here.
-  if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
-    record.adapter.maker = Text(udev_device_get_sysattr_value(usb, "manufacturer"));
-    record.adapter.model = Text(udev_device_get_sysattr_value(usb, "product"));
-    record.adapter.serial = Text(udev_device_get_sysattr_value(usb, "serial"));
-    record.adapter.vendorId = Text(udev_device_get_sysattr_value(usb, "idVendor"));
-    record.adapter.productId = Text(udev_device_get_sysattr_value(usb, "idProduct"));
-  }
+  record.subsystem = UdevText(udev_device_get_subsystem(device));
+  record.devPath = UdevText(udev_device_get_devpath(device));
+  record.devNode = UdevText(udev_device_get_devnode(device));
+  if (udev_device* usb = UsbDeviceAbove(device)) record.adapter = UsbIdentity(usb);
   return record;
 }
 
@@ -80,7 +62,7 @@ bool TDeviceWatcher::ReadPortChanges() {
   bool changed = false;
   // The monitor's socket does not block: receiving ends when nothing is pending.
   while (const TUdevPtr<udev_device> device{udev_monitor_receive_device(FMonitor)}) {
-    changed = IsPortChange({Text(udev_device_get_action(device.get())), ReadDevice(device.get())}) || changed;
+    changed = IsPortChange({UdevText(udev_device_get_action(device.get())), ReadDevice(device.get())}) || changed;
   }
   return changed;
 }

@@ -9,8 +9,14 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace orv {
+
+// The device file of a port name: a name without "/" is taken below /dev/.
+inline std::string DevicePath(const std::string& portName) {
+  return portName.find('/') == std::string::npos ? "/dev/" + portName : portName;
+}
 
 // What a read does when poll reported the port ready (`revents`) but read()
 // delivered no byte (0, or EAGAIN or EINTR).

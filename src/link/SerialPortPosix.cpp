@@ -42,10 +42,6 @@ constexpr std::chrono::milliseconds kPerByteTimeout{1};
 // such reports instead of spinning the processor.
 constexpr int kEmptyReadPauseMs = 1;
 
-std::string DevicePath(const std::string& portName) {
-  return portName.find('/') == std::string::npos ? "/dev/" + portName : portName;
-}
-
 // The path with symbolic links and "." and ".." resolved as far as it exists.
 std::filesystem::path ResolvedPath(const std::string& path) {
   std::error_code error;
