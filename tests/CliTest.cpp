@@ -183,10 +183,11 @@ TEST_P(CommandLineRefusesInJson, WithTheOutcomeObject) {
   ASSERT_EQ(lines.size(), 1U) << run.out;
   const nlohmann::json outcome = nlohmann::json::parse(lines.front(), nullptr, false);
   ASSERT_TRUE(outcome.is_object()) << lines.front();
-  EXPECT_EQ(outcome.size(), 4U) << outcome;
+  EXPECT_EQ(outcome.size(), 5U) << outcome;
   EXPECT_EQ(outcome.value("exit_status", -1), GetParam().status);
   EXPECT_EQ(outcome.value("logger_state", ""), "not-changed");
   EXPECT_NE(outcome.value("outcome", "").find(GetParam().errorText), std::string::npos) << outcome;
+  EXPECT_EQ(outcome.value("error", ""), outcome.value("outcome", "")) << outcome;
   EXPECT_EQ(outcome.value("time", "").size(), 8U) << outcome;
 }
 
@@ -282,6 +283,50 @@ TEST_F(CommandLine, JsonWritesOneObjectPerLineWithTheNotificationsCodesValuesAnd
   EXPECT_EQ(objects.back().at("exit_status"), 0);
   EXPECT_EQ(objects.back().at("logger_state"), "updated");
   EXPECT_EQ(objects.back().at("outcome"), "Update Orv7WD V1.52 succesfully completed.");
+}
+
+// Whatever the outcome, --json writes objects: the last holds the exit
+// status; a usage error and a refusal name their message under "error".
+TEST_F(CommandLine, JsonGivesAnObjectForEveryOutcome) {
+  struct TCase {
+    std::vector<std::string> args;
+    int status;
+    const char* key;  // a key that the last object holds
+  };
+  for (const TCase& c : {TCase{{"--json", "--bogus"}, 2, "error"},
+                         TCase{{"--json", "--max-repeats", "x", "COM3"}, 2, "error"},
+                         TCase{{"--json", "--watch"}, 2, "error"},
+                         TCase{{"--json", "--file", "a.txt", "COM3"}, 2, "error"},
+                         TCase{{"--json", "/dev/null"}, 3, "outcome"},
+                         TCase{{"--json", "--list-ports"}, 0, "adapters"},
+                         TCase{{"--json", "--images"}, 0, "images"},
+                         TCase{{"--json", "--version"}, 0, "version"},
+                         TCase{{"--json", "--help"}, 0, "help"}}) {
+    const TRunResult run = Run(c.args);
+    const std::string name = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, c.status) << name << run.err;
+    const std::vector<nlohmann::json> objects = JsonEvents(run.out);
+    ASSERT_FALSE(objects.empty()) << name;
+    EXPECT_EQ(objects.back().value("exit_status", -1), c.status) << name;
+    EXPECT_TRUE(objects.back().contains(c.key)) << name << objects.back();
+  }
+}
+
+// The listings as objects: each image with its hash as the record writes it.
+TEST_F(CommandLine, ImagesAsJsonNameEachImageWithItsHash) {
+  const TRunResult run = Run({"--images", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<nlohmann::json> objects = JsonEvents(run.out);
+  ASSERT_EQ(objects.size(), 2U) << run.out;
+  const nlohmann::json& image = objects.front();
+  EXPECT_EQ(image.value("class", 0), 26135);
+  EXPECT_EQ(image.value("firmware", ""), "Orv7WD");
+  EXPECT_EQ(image.value("version", ""), "1.52");
+  EXPECT_EQ(image.value("platform", ""), "F5438 WD");
+  EXPECT_EQ(image.value("print", ""), "A10");
+  EXPECT_EQ(image.value("update_id", 0), 0xFFFE);
+  EXPECT_EQ(image.value("sha256", ""), "8679d550918d3b40daea5a890aa4f2fbaa1eefef27ff46c4a086a4595cf49fac");
+  EXPECT_EQ(objects.back().value("images", 0), 1);
 }
 
 TEST_F(CommandLine, JsonStaysValidForTextsThatAreNotUtf8) {
@@ -482,12 +527,13 @@ TEST_F(CommandLine, FirmwareFileTextIsShownOnlyAsText) {
   EXPECT_NE(refused.err.find("fw\\x1B[2J\\x0D\\x0A.txt"), std::string::npos) << refused.err;
 }
 
-// A port name with a terminal control and a line break: the report, the
-// advice on standard error and the log each keep it on its line, escaped.
+// A port name with a terminal control, a line break, a right-to-left override
+// and a line separator: the report, the advice on standard error and the log
+// each keep it on its line, escaped.
 TEST_F(CommandLine, PortNameIsShownOnlyAsText) {
   const fs::path log = home / "report.log";
-  const std::string port = "/dev/orv-\x1B[2J\n2024-05-01 12:00:00  /dev/ttyUSB0  forged";
-  const std::string shownPort = "/dev/orv-\\x1B[2J\\x0A2024-05-01 12:00:00  /dev/ttyUSB0  forged";
+  const std::string port = "/dev/orv-\x1B[2J\n2024-05-01 12:00:00  /dev/ttyUSB0  forged\xE2\x80\xAE" "1\xE2\x80\xA8";
+  const std::string shownPort = "/dev/orv-\\x1B[2J\\x0A2024-05-01 12:00:00  /dev/ttyUSB0  forged\\u202E1\\u2028";
   const TRunResult run = Run({"--yes", "--log", log.string(), port});
   EXPECT_EQ(run.status, 10);
   EXPECT_EQ(ReportTexts(run.out), (std::vector<std::string>{"Start at serial port \"" + shownPort + "\"",
@@ -538,8 +584,8 @@ std::string SummaryRow(const std::string& out, const std::string& port) {
 // Several ports: the prefixes, the table and the closing line show the port
 // escaped as well.
 TEST_F(CommandLine, PortNameIsShownOnlyAsTextWithSeveralPorts) {
-  const std::string shownPort = "/dev/orv-\\x1B[2J\\x0AX";
-  const TRunResult run = Run({"--yes", "/dev/orv-\x1B[2J\nX", "/dev/orv-no-such-port"});
+  const std::string shownPort = "/dev/orv-\\x1B[2J\\x0AX\\u202E";
+  const TRunResult run = Run({"--yes", "/dev/orv-\x1B[2J\nX\xE2\x80\xAE", "/dev/orv-no-such-port"});
   EXPECT_EQ(run.status, 10);
   EXPECT_EQ((run.out + run.err).find('\x1B'), std::string::npos) << run.out << run.err;
   const std::vector<std::string> lines = Lines(run.out);

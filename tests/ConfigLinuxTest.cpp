@@ -216,6 +216,8 @@ TEST(PortList, KeepsTheUsbAdaptersInUdevOrder) {
     EXPECT_EQ(ports[i].description, expected[i].description);
     EXPECT_EQ(ports[i].location, expected[i].location);
   }
+  EXPECT_EQ(ports[2].adapter.maker, "FTDI");
+  EXPECT_EQ(ports[2].adapter.serial, "A50285BI");
 }
 
 TEST(UsbPath, IsTheDeviceNearestToThePort) {

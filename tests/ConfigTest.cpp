@@ -336,6 +336,9 @@ TEST(PortDevices, LocateTheirPorts) {
                               })});
   EXPECT_EQ(ports[0].location, "");
   EXPECT_EQ(ports[1].location, kFtdiLocation);
+  // The parts of the description, for a listing that names them apart.
+  EXPECT_EQ(ports[1].adapter.maker, "FTDI");
+  EXPECT_EQ(ports[1].adapter.serial, "A10K1234");
 }
 
 struct TLocationCase {

@@ -1,5 +1,6 @@
 #include "CliProgram.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "CliJson.h"
 #include "CliUpdate.h"
 #include "catalogue/uFWVersions.h"
 #include "config/uComPorts.h"
@@ -21,6 +23,7 @@
 #include "engine/ImageLines.h"
 #include "engine/uCommNotify.h"
 #include "engine/uCommThread.h"
+#include "engine/uOptions.h"
 #include "link/OpenFailure.h"
 #include "platform/Console.h"
 #include "platform/FileAppend.h"
@@ -68,14 +71,27 @@ void WatchControlInput(bool (*request)()) {
   }).detach();
 }
 
+// The object that a run ends with, for a request that began none: the logger
+// not changed.
+void WriteOutcome(int status, const std::string& outcome, std::optional<std::string> error = std::nullopt) {
+  std::cout << RunEventLine({TRunOutcomeEvent{status, TLoggerState::NotChanged, outcome, 0, std::move(error)}})
+            << std::endl;
+}
+
+// Whether the arguments ask for --json, also where they do not parse: before
+// "--", after which every argument is a port.
+bool JsonAsked(const std::vector<std::string>& args) {
+  const auto end = std::find(args.begin(), args.end(), "--");
+  return std::find(args.begin(), end, "--json") != end;
+}
+
 // A request refused before any run: why, on standard error; with --json also
 // the final object that a run ends with, the logger not changed. The message
 // may name a file, a port or an option word as the user gave it.
 int Refuse(const TCliOptions& options, const std::string& message) {
   const std::string shown = PrintableText(message);
   std::cerr << CliMessage(shown) << '\n';
-  if (options.json)
-    std::cout << RunEventLine({TRunOutcomeEvent{kExitUsage, TLoggerState::NotChanged, shown}}) << std::endl;
+  if (options.json) WriteOutcome(kExitUsage, shown, shown);
   return kExitUsage;
 }
 
@@ -160,11 +176,15 @@ std::string SlotsFileText(const std::string& path) {
   return text.str();
 }
 
-int ListPorts() {
+int ListPorts(bool json) {
   std::vector<TSerialPortInfo> ports;
   ListComPorts(ports);
   if (ports.empty()) std::cerr << CliMessage("no USB serial adapter found") << '\n';
   for (const TSerialPortInfo& port : ports) {
+    if (json) {
+      std::cout << AdapterObjectLine(port) << '\n';
+      continue;
+    }
     std::cout << PrintableText(port.name);
     if (!port.description.empty()) std::cout << "  " << PrintableText(port.description);
     // As a slot's place takes it (--slot).
@@ -175,30 +195,52 @@ int ListPorts() {
   for (const TSerialPortInfo& port : ports)
     if (const auto denied = PortAccessDenied(port.name))
       std::cerr << OpenFailureText(AdviceOnOpenFailure(port.name, *denied), TAdviceReader::CommandLine) << '\n';
-  return 0;
+  if (json) std::cout << ListingEndLine(kExitCompleted, "adapters", ports.size()) << '\n';
+  return kExitCompleted;
+}
+
+// The images that this program can write (with --file-version, the file's
+// among them): a table, or with --json an object each.
+void ListImages(bool json) {
+  if (!json) {
+    PrintOverview(std::cout);
+    return;
+  }
+  const std::vector<std::int32_t> sources = OverviewSources();
+  const auto updateId = gCheckUpdateId ? std::optional(kFreeUpdateId) : std::nullopt;
+  for (const std::int32_t source : sources)
+    std::cout << ImageObjectLine(GetImageHeader(source), ImageSha256(source), updateId) << '\n';
+  std::cout << ListingEndLine(kExitCompleted, "images", sources.size()) << '\n';
 }
 
 // What stands in the way on `given` (a port or none: every adapter), on
 // standard output; 0 when nothing does, else 1.
-int Diagnose(const std::vector<std::string>& given) {
+int Diagnose(const std::vector<std::string>& given, bool json) {
   std::vector<TSerialPortInfo> ports;
   if (given.empty())
     ListComPorts(ports);
   else
     ports.push_back({given.front(), ""});
-  if (ports.empty()) {
-    std::cout << DiagnosisText(DiagnoseWithoutAdapter(InspectUsbDevices()));
-    return kExitFatal;
-  }
-  bool inTheWay = false;
+  std::vector<TDiagnosis> diagnoses;
+  if (ports.empty()) diagnoses.push_back(DiagnoseWithoutAdapter(InspectUsbDevices()));
   for (const TSerialPortInfo& port : ports) {
-    TDiagnosis diagnosis = DiagnosePort(InspectPort(port.name));
-    if (diagnosis.adapter.empty()) diagnosis.adapter = port.description;
-    if (&port != &ports.front()) std::cout << '\n';
-    std::cout << DiagnosisText(diagnosis) << std::flush;
+    diagnoses.push_back(DiagnosePort(InspectPort(port.name)));
+    if (diagnoses.back().adapter.empty()) diagnoses.back().adapter = port.description;
+  }
+  // Without an adapter to look at, the cable or the adapter is in the way.
+  bool inTheWay = ports.empty();
+  for (const TDiagnosis& diagnosis : diagnoses) {
+    if (json) {
+      std::cout << DiagnosisObjectLine(diagnosis) << '\n';
+    } else {
+      if (&diagnosis != &diagnoses.front()) std::cout << '\n';
+      std::cout << DiagnosisText(diagnosis) << std::flush;
+    }
     inTheWay = StandsInTheWay(diagnosis) || inTheWay;
   }
-  return inTheWay ? kExitFatal : kExitCompleted;
+  const int status = inTheWay ? kExitFatal : kExitCompleted;
+  if (json) std::cout << ListingEndLine(status, "ports", ports.size()) << std::endl;
+  return status;
 }
 
 }  // namespace
@@ -210,20 +252,24 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
     return std::move(request);
   };
   TCliOptions& options = request.options;
+  const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    options = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+    options = ParseCliArguments(args);
     if (!options.slotsFile.empty()) AddSlotsFile(options, SlotsFileText(options.slotsFile));
   } catch (const EUsage& e) {
     // The message may quote an argument, a port name among them.
-    std::cerr << CliMessage(PrintableText(e.what())) << "\nTry '" << kCliProgram << " --help'.\n";
+    const std::string shown = PrintableText(e.what());
+    std::cerr << CliMessage(shown) << "\nTry '" << kCliProgram << " --help'.\n";
+    if (JsonAsked(args)) WriteOutcome(kExitUsage, shown, shown);
     return end(kExitUsage);
   }
   if (options.help) {
-    std::cout << CliUsage();
+    std::cout << (options.json ? TextObjectLine("help", CliUsage()) + "\n" : CliUsage());
     return end(0);
   }
   if (options.version) {
-    std::cout << kCliProgram << " " << ORV_VERSION << '\n';
+    const std::string version = kCliProgram + std::string(" ") + ORV_VERSION;
+    std::cout << (options.json ? TextObjectLine("version", version) : version) << '\n';
     return end(0);
   }
 
@@ -241,16 +287,16 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
     return end(Refuse(options, (options.firmwareFile.empty() ? "--file-version" : "--file") +
                                    std::string(" needs file support: add the option f:+")));
 
-  if (options.listPorts) return end(ListPorts());
-  if (options.diagnose) return end(Diagnose(options.ports));
+  if (options.listPorts) return end(ListPorts(options.json));
+  if (options.diagnose) return end(Diagnose(options.ports, options.json));
   if (!options.fileVersion.empty()) {
     if (const auto failure = LoadFile(options.fileVersion)) return end(Refuse(options, *failure));
-    PrintOverview(std::cout);
+    ListImages(options.json);
     SayWhyTheFileCannotUpdate(options.fileVersion);
     return end(0);
   }
   if (options.images) {
-    PrintOverview(std::cout);
+    ListImages(options.json);
     return end(0);
   }
 
@@ -286,7 +332,10 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
   if (options.firmwareFile.empty()) {
     if (const auto why = ImageNotPinned(options.expectSha256, "")) return end(Refuse(options, *why));
     const char* question = UpdateQuestion(gClearMemory, gFileMode);
-    if (question && !options.yes && !AskOnTerminal(question)) return end(kExitNotConfirmed);
+    if (question && !options.yes && !AskOnTerminal(question)) {
+      if (options.json) WriteOutcome(kExitNotConfirmed, "The question was not answered Yes: nothing was sent to a logger.");
+      return end(kExitNotConfirmed);
+    }
   }
   // Only now: standard input has one reader at a time.
   if (options.stdinControl) WatchControlInput(interrupt);

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "uAdapterDescription.h"
+
 // The serial ports of USB serial adapters, for the port box and for the
 // command line's choice of a port. One backend per operating system
 // (uComPortsUdev.cpp, uComPortsWin32.cpp).
@@ -14,6 +16,8 @@ struct TSerialPortInfo {
   // another name: the USB path on Linux ("1-2.4"), the location path of its
   // USB device on Windows; empty where the system does not tell.
   std::string location{};
+  // What the system knows of the adapter, parts of which `description` words.
+  TAdapterIdentity adapter{};
 };
 
 // Replaces the content of `list` by the ports of the USB serial adapters now

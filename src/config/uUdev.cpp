@@ -52,7 +52,7 @@ std::vector<TSerialPortInfo> SelectSerialAdapters(const std::vector<TUdevDevice>
   std::vector<TSerialPortInfo> ports;
   for (const auto& device : devices) {
     if (IsAdapterPort(device)) 
-      ports.push_back({device.devNode, DescribeAdapter(device.adapter), UsbPathIn(device.devPath)});
+      ports.push_back({device.devNode, DescribeAdapter(device.adapter), UsbPathIn(device.devPath), device.adapter});
   }
   return ports;
 }

@@ -109,7 +109,8 @@ void DescribeFromDevices(std::vector<TSerialPortInfo>& ports, const std::vector<
     const auto device = std::ranges::find_if(
         devices, [&port](const TWinPortDevice& d) { return EqualFolded<char>(d.portName, port.name); });
     if (device == devices.end()) continue;
-    if (std::string description = DescribeAdapter(IdentifyAdapter(*device)); !description.empty())
+    port.adapter = IdentifyAdapter(*device);
+    if (std::string description = DescribeAdapter(port.adapter); !description.empty())
       port.description = std::move(description);
     if (std::string location = AdapterLocation(*device); !location.empty()) port.location = std::move(location);
   }

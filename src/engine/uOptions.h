@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 
 namespace orv {
 
@@ -10,8 +11,10 @@ namespace orv {
 extern std::atomic<bool> gCheckModel;
 // The image's class must equal the update class read from the logger.
 extern std::atomic<bool> gCheckClass;
-// The update id read from the logger must be 0xFFFE.
+// The update id read from the logger must be kFreeUpdateId.
 extern std::atomic<bool> gCheckUpdateId;
+// The update id of a logger whose memory no other update has claimed.
+inline constexpr std::uint16_t kFreeUpdateId = 0xFFFE;
 // Stop after the image selection; nothing is programmed.
 extern std::atomic<bool> gReadInfoOnly;
 // The logger must answer from its bootloader: an earlier run erased its

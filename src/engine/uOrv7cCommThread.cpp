@@ -19,7 +19,6 @@ constexpr std::uint8_t kInfoAnswerLength = 6;
 constexpr std::uint16_t kPlatformReportedAs14 = 14;
 constexpr std::uint16_t kPlatformF5438WD = 15;
 
-constexpr std::uint16_t kFreeUpdateId = 0xFFFE;
 constexpr std::uint16_t kBootloaderGeneration = 3;
 
 constexpr std::uint32_t kPauseAfterBootloaderEntryMs = 1;

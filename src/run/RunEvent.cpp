@@ -32,6 +32,7 @@ constexpr const char* kExitStatus = "exit_status";
 constexpr const char* kLoggerState = "logger_state";
 constexpr const char* kOutcome = "outcome";
 constexpr const char* kLogLinesLost = "log_lines_lost";
+constexpr const char* kError = "error";
 constexpr const char* kUpdated = "updated";
 constexpr const char* kPorts = "ports";
 constexpr const char* kFirstFailedPort = "first_failed_port";
@@ -175,6 +176,7 @@ void Put(json& object, const TRunOutcomeEvent& event) {
   object[kLoggerState] = LoggerStateName(event.state);
   object[kOutcome] = event.outcome;
   if (event.logLinesLost > 0) object[kLogLinesLost] = event.logLinesLost;
+  if (event.error) object[kError] = *event.error;
 }
 
 void Take(TFields& fields, TRunOutcomeEvent& event) {
@@ -182,6 +184,7 @@ void Take(TFields& fields, TRunOutcomeEvent& event) {
   event.state = fields.Needed<TLoggerState>(kLoggerState);
   event.outcome = fields.Needed<std::string>(kOutcome);
   event.logLinesLost = fields.Optional<int>(kLogLinesLost).value_or(0);
+  event.error = fields.Optional<std::string>(kError);
 }
 
 void Put(json& object, const TPortsOutcomeEvent& event) {

@@ -69,6 +69,8 @@ struct TRunOutcomeEvent {
   TLoggerState state = TLoggerState::NotChanged;
   std::string outcome;
   int logLinesLost = 0;
+  // A usage error or a refused request: the message, as standard error has it.
+  std::optional<std::string> error{};
 
   bool operator==(const TRunOutcomeEvent&) const = default;
 };

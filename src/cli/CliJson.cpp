@@ -1,0 +1,64 @@
+#include "CliJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include "uitext/uNotifyText.h"
+#include "uitext/uPrintableText.h"
+
+namespace orv {
+namespace {
+
+using nlohmann::json;
+
+// Text that is not valid UTF-8 still gives valid JSON, as in the run events.
+std::string Line(const json& object) { return object.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+const char* WeightName(TFinding::TWeight weight) {
+  switch (weight) {
+    case TFinding::TWeight::Fine: return "ok";
+    case TFinding::TWeight::Note: return "note";
+    case TFinding::TWeight::Obstacle: return "problem";
+  }
+  return "ok";
+}
+
+}  // namespace
+
+std::string AdapterObjectLine(const TSerialPortInfo& adapter) {
+  json object{{"port", PrintableText(adapter.name)},
+              {"description", PrintableText(adapter.description)},
+              {"maker", PrintableText(adapter.adapter.maker)},
+              {"serial", PrintableText(adapter.adapter.serial)}};
+  if (!adapter.location.empty()) object["location"] = PrintableText(adapter.location);
+  return Line(object);
+}
+
+std::string ImageObjectLine(const TBl3FileHeader& header, const std::string& sha256,
+                            std::optional<std::uint16_t> updateId) {
+  const auto row = OverviewRow(header);
+  json object{{"firmware", row[0]},  {"class", header.orv_class}, {"version", row[1]},
+              {"platform", row[2]},  {"print", row[3]},           {"date", row[4]},
+              {"bootloader", row[5]}, {"sha256", sha256}};
+  if (updateId) object["update_id"] = *updateId;
+  return Line(object);
+}
+
+std::string DiagnosisObjectLine(const TDiagnosis& diagnosis) {
+  json findings = json::array();
+  for (const TFinding& finding : diagnosis.findings)
+    findings.push_back({{"weight", WeightName(finding.weight)}, {"text", finding.text}, {"steps", finding.steps}});
+  json object{{"stands_in_the_way", StandsInTheWay(diagnosis)}, {"findings", findings}};
+  if (!diagnosis.port.empty()) object["port"] = PrintableText(diagnosis.port);
+  if (!diagnosis.adapter.empty()) object["adapter"] = PrintableText(diagnosis.adapter);
+  return Line(object);
+}
+
+std::string ListingEndLine(int exitStatus, const char* what, std::size_t count) {
+  return Line({{"exit_status", exitStatus}, {what, count}});
+}
+
+std::string TextObjectLine(const char* key, const std::string& text) {
+  return Line({{"exit_status", 0}, {key, text}});
+}
+
+}  // namespace orv
