@@ -270,12 +270,15 @@ TEST_P(PortDevices, DescribeTheirPorts) {
   EXPECT_EQ(listed, expected);
 }
 
-// Variations of kFtdiPort.
-TWinPortDevice FtdiPort(void (*change)(TWinPortDevice&)) {
-  TWinPortDevice device = kFtdiPort;
-  change(device);
-  return device;
+// A variation of a record of the cases: `base` with `change` made to it.
+template <class T>
+T Changed(T base, void (*change)(T&)) {
+  change(base);
+  return base;
 }
+
+// Variations of kFtdiPort.
+TWinPortDevice FtdiPort(void (*change)(TWinPortDevice&)) { return Changed(kFtdiPort, change); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortDevices,
@@ -359,11 +362,7 @@ TEST_P(PortLocation, IsTheUsbDevicesFirstPath) {
 const TWinDeviceNode kFtdiBus{"FTDIBUS\\VID_0403+PID_6001+A10K1234A\\0000", "", {"FTDIBUS(0000)"}};
 
 // Variations of kFtdiUsb.
-TWinDeviceNode FtdiUsb(void (*change)(TWinDeviceNode&)) {
-  TWinDeviceNode node = kFtdiUsb;
-  change(node);
-  return node;
-}
+TWinDeviceNode FtdiUsb(void (*change)(TWinDeviceNode&)) { return Changed(kFtdiUsb, change); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortLocation,
