@@ -1,20 +1,24 @@
 ; The Windows setup program, made on Linux with NSIS by scripts/package:
-;   makensis -DORV_IDENTITY=setup-identity.nsh -DORV_STAGE=DIR -DORV_OUTFILE=SETUP.exe [-DORV_SIGN=COMMAND] setup.nsi
+;   makensis -DORV_IDENTITY=setup-identity.nsh -DORV_STAGE=DIR -DORV_UPGRADE_CODE={GUID} -DORV_OUTFILE=SETUP.exe
+;            [-DORV_SIGN=COMMAND] setup.nsi
 ; ORV_IDENTITY  name, company, copyright, version and icon, written by the build
 ;               (packaging/CMakeLists.txt)
 ; ORV_STAGE     the installed file set (cmake --install): the programs, README.txt,
 ;               LICENSE.txt; the desktop program only where it was built
+; ORV_UPGRADE_CODE  the MSI's upgrade code (orv7-update.wxs), by which the
+;               setup finds an installation of the MSI
 ; ORV_SIGN      a command that signs the program it is given in place
 ;               (packaging/windows/sign); then the uninstaller and the setup
 ;               are signed as makensis writes them
 ;
 ; Per machine into Program Files for an administrator (elevated; /AllUsers),
 ; per user into the user's programs folder otherwise or with /CurrentUser.
-; /S installs silently, /D=FOLDER installs elsewhere. An installation of the
-; other kind (per user against per machine) is replaced, after a question; an
-; earlier version is installed over, a later one only with /AllowDowngrade. A
-; running program of the installation is closed first: the setup asks for it,
-; or, silent, ends with ORV_EXIT_IN_USE. The uninstaller removes what the setup
+; /S installs silently, /D=FOLDER installs elsewhere. The setup does not
+; install beside the MSI. An installation of the other kind (per user against
+; per machine) is replaced, after a question; an earlier version is installed
+; over, a later one only with /AllowDowngrade. A running program of the
+; installation is closed first: the setup asks for it, or, silent, ends with
+; ORV_EXIT_IN_USE. The uninstaller removes what the setup
 ; installed and its own registry key, nothing else: the user's settings
 ; (HKCU\Software\Halvorn\Orv) stay.
 
@@ -45,6 +49,7 @@ ManifestDPIAware true
 !define ORV_EXIT_LATER_INSTALLED 3  ; a later version is installed (and no /AllowDowngrade)
 !define ORV_EXIT_IN_USE 4           ; a program of the installation runs
 !define ORV_EXIT_OTHER_KIND 5       ; the installation of the other kind stays
+!define ORV_EXIT_MSI_INSTALLED 6    ; the MSI is installed
 
 Name "${ORV_PRODUCT_NAME}"
 OutFile "${ORV_OUTFILE}"
@@ -138,9 +143,23 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; The MSI installs the same programs into the same folder for Windows
+; Installer, which IT departments often manage: the setup does not go beside
+; it, since each uninstaller would break the other's installation.
+!macro ORV_REFUSE_BESIDE_MSI
+  System::Call 'msi::MsiEnumRelatedProductsW(w "${ORV_UPGRADE_CODE}", i 0, i 0, w .r0) i .r1'
+  ${If} $1 == 0
+    MessageBox MB_OK|MB_ICONSTOP "$(^Name) is installed already by its Windows Installer package (MSI).$\n$\n\
+        Install a later version with the later MSI, or uninstall it first (Settings, Apps)." /SD IDOK
+    SetErrorLevel ${ORV_EXIT_MSI_INSTALLED}
+    Quit
+  ${EndIf}
+!macroend
+
 Function .onInit
   StrCpy $FolderOfCommandLine $INSTDIR
   !insertmacro MULTIUSER_INIT
+  !insertmacro ORV_REFUSE_BESIDE_MSI
   !insertmacro ORV_REFUSE_LATER_IN HKLM
   !insertmacro ORV_REFUSE_LATER_IN HKCU
 FunctionEnd
