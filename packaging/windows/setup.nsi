@@ -136,7 +136,8 @@ FunctionEnd
     ${If} $1 == 1
     ${AndIf} ${Errors}
       MessageBox MB_OK|MB_ICONSTOP "$(^Name) $0 is installed, a later version than this setup's ${ORV_VERSION}.$\n$\n\
-          To go back to ${ORV_VERSION}, run this setup with /AllowDowngrade, or uninstall $0 first." /SD IDOK
+          To go back to ${ORV_VERSION}, uninstall $0 first, or start this setup with the option$\n\
+          /AllowDowngrade" /SD IDOK
       SetErrorLevel ${ORV_EXIT_LATER_INSTALLED}
       Quit
     ${EndIf}
