@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "CliFixture.h"
+#include "CsvRows.h"
 #include "FlashCheck.h"
 #include "VirtualLogger.h"
 
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 using sim::TVirtualLogger;
 using sim::TVirtualLoggerConfig;
 using test::CommandLine;
+using test::CsvRows;
 using test::JsonEvents;
 using test::Lines;
 using test::TRunResult;
@@ -39,42 +41,6 @@ const TRow kColumns{"started",     "ended",        "port",        "adapter",    
 
 std::size_t Column(const std::string& name) {
   return static_cast<std::size_t>(std::find(kColumns.begin(), kColumns.end(), name) - kColumns.begin());
-}
-
-// The rows of a CSV file, its header first; a quoted cell may hold commas,
-// doubled quotes and line breaks.
-std::vector<TRow> CsvRows(const fs::path& path) {
-  const std::string text = test::FileText(path);
-  std::vector<TRow> rows;
-  TRow row;
-  std::string cell;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        cell += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cell += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row.push_back(std::move(cell));
-      cell.clear();
-    } else if (c == '\n') {
-      row.push_back(std::move(cell));
-      cell.clear();
-      rows.push_back(std::move(row));
-      row.clear();
-    } else if (c != '\r') {
-      cell += c;
-    }
-  }
-  return rows;
 }
 
 // The rows of the record after its header.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,15 +75,15 @@ int WaitForExit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
-
-TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& environment,
-                      const std::filesystem::path& folder, const std::function<void(pid_t)>& whileRunning) {
+// RunProgram with its input from `input`, or from /dev/null when it is -1.
+TRunResult RunProgramWithInput(const std::vector<std::string>& argv, const TEnvironment& environment,
+                               const std::filesystem::path& folder, int input,
+                               const std::function<void(pid_t)>& whileRunning) {
   const std::string outPath = (folder / "out.txt").string();
   const std::string errPath = (folder / "err.txt").string();
   // Only async-signal-safe calls on what was made before the fork.
   const pid_t pid = Start(argv, environment, [&] {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = input >= 0 ? input : open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, STDIN_FILENO);
@@ -92,6 +93,42 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& 
   if (whileRunning) whileRunning(pid);
   const int status = WaitForExit(pid);
   return {status, FileText(outPath), FileText(errPath)};
+}
+
+}  // namespace
+
+TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& environment,
+                      const std::filesystem::path& folder, const std::function<void(pid_t)>& whileRunning) {
+  return RunProgramWithInput(argv, environment, folder, -1, whileRunning);
+}
+
+TRunResult RunProgramAtKeyboard(const std::vector<std::string>& argv, const TEnvironment& environment,
+                                const std::filesystem::path& folder,
+                                const std::function<void(const TTypeKeys&)>& whileRunning) {
+  int keyboard = -1;
+  int input = -1;
+  termios raw{};
+  cfmakeraw(&raw);
+  if (openpty(&keyboard, &input, nullptr, &raw, nullptr) != 0) return {};
+  // The program gets a copy of `input` as its standard input, and neither end.
+  fcntl(keyboard, F_SETFD, FD_CLOEXEC);
+  fcntl(input, F_SETFD, FD_CLOEXEC);
+  const TTypeKeys type = [keyboard](const std::string& keys) {
+    for (std::size_t sent = 0; sent < keys.size();) {
+      const ssize_t n = write(keyboard, keys.data() + sent, keys.size() - sent);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+      } else if (errno != EINTR) {
+        return;
+      }
+    }
+  };
+  TRunResult result = RunProgramWithInput(argv, environment, folder, input, [&](pid_t) {
+    close(input);
+    whileRunning(type);
+  });
+  close(keyboard);
+  return result;
 }
 
 TRunResult RunProgramIntoClosedPipes(const std::vector<std::string>& argv, const TEnvironment& environment,

@@ -27,6 +27,18 @@ std::string FileText(const std::filesystem::path& path);
 TRunResult RunProgram(const std::vector<std::string>& argv, const TEnvironment& environment,
                       const std::filesystem::path& folder, const std::function<void(pid_t)>& whileRunning = {});
 
+// Types text on the keyboard of a program that RunProgramAtKeyboard runs.
+using TTypeKeys = std::function<void(const std::string&)>;
+
+// Runs `argv` as RunProgram does, but with a keyboard as its standard input:
+// a pseudo-terminal, raw and the controlling terminal of no process, so that
+// what `whileRunning` types reaches the program as input and no key becomes
+// a signal. (Wine gives a Windows program whose input is a terminal a console
+// that reads it.)
+TRunResult RunProgramAtKeyboard(const std::vector<std::string>& argv, const TEnvironment& environment,
+                                const std::filesystem::path& folder,
+                                const std::function<void(const TTypeKeys&)>& whileRunning);
+
 // Runs `argv` as RunProgram does, but as `| head -N` would take its output:
 // standard output goes to a pipe whose reader goes away after `linesRead`
 // lines, standard error to a pipe that nobody reads. `out` holds those lines.

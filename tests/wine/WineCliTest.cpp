@@ -1,21 +1,18 @@
-// The Windows orv7-update.exe, run under Wine, against the native virtual
-// logger through a COM port mapped to the logger's pseudo-terminal. Started
-// by the Windows build's CTest with ORV_WINE_RUNNER ("wine-run PREFIX"),
-// ORV_CLI_EXE and ORV_WINE_TOOLS (this folder of the native build).
-#include <unistd.h>
-
+// The Windows orv7-update.exe (ORV_CLI_EXE), run under Wine, against the
+// native virtual logger through a COM port mapped to the logger's
+// pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "FlashCheck.h"
 #include "ProgramRun.h"
 #include "VirtualLogger.h"
 #include "WineComPort.h"
+#include "WinePrograms.h"
 
 namespace orv {
 namespace {
@@ -27,32 +24,11 @@ using test::Lines;
 using test::ReportText;
 using test::TRunResult;
 
-std::string Setting(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) throw std::runtime_error(std::string(name) + " is not set: run from the Windows build's CTest");
-  return value;
-}
-
-class WindowsCommandLine : public ::testing::Test {
+class WindowsCommandLine : public test::WindowsPrograms {
  protected:
   void SetUp() override {
-    std::istringstream runner(Setting("ORV_WINE_RUNNER"));
-    runner >> wineRun >> prefix;
-    exe = Setting("ORV_CLI_EXE");
-    preload = Setting("ORV_WINE_TOOLS") + "/liborv_modem_lines.so";
-    folder = fs::temp_directory_path() / ("orv7-wine-cli-test-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    ASSERT_EQ(test::RunProgram({wineRun, prefix}, {}, folder).status, 0) << "the Wine prefix";
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
-  // Runs a Windows program of the prefix (or a path to one) with `args`.
-  // Wine takes the arguments and file names on this side in the locale's
-  // encoding: UTF-8, whatever the locale of the test run.
-  TRunResult Wine(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{wineRun, prefix};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return test::RunProgram(argv, {{"ORV_WINE_PRELOAD", preload}, {"LC_ALL", "C.UTF-8"}}, folder);
+    WindowsPrograms::SetUp();
+    exe = test::Setting("ORV_CLI_EXE");
   }
 
   // Runs orv7-update.exe with `args` and the port of `logger` last.
@@ -72,8 +48,7 @@ class WindowsCommandLine : public ::testing::Test {
 
   std::string StartText() const { return "Start at serial port \"" + portName + "\""; }
 
-  std::string wineRun, prefix, exe, preload, portName;
-  fs::path folder;
+  std::string exe, portName;
 };
 
 TEST_F(WindowsCommandLine, UpdatesTheLoggerToTheImage) {
@@ -142,7 +117,7 @@ TEST_F(WindowsCommandLine, SeveralLoggersAtOnceGetAProcessAndARowEach) {
   const test::TWineComPort healthyPort(prefix, healthy.PortPath());
   const test::TWineComPort silentPort(prefix, silent.PortPath());
   const fs::path logPath = folder / "Z\xC3\xA4hler.log";
-  const std::string logName = "Z:" + logPath.string();  // the prefix's drive Z: is the root here
+  const std::string logName = WindowsPath(logPath);
   const TRunResult run =
       Wine({exe, "--yes", "--max-repeats", "0", "--log", logName, healthyPort.Name(), silentPort.Name()});
   EXPECT_EQ(run.status, 30) << run.out << run.err;

@@ -24,6 +24,14 @@ TWineComPort::TWineComPort(const std::filesystem::path& prefix, const std::strin
   throw std::runtime_error("no free COM port number in " + devices.string());
 }
 
+void TWineComPort::Unplug() {
+  // The link is replaced in one step by one that leads nowhere.
+  const std::filesystem::path replacement = FLink.string() + ".unplugged";
+  std::filesystem::remove(replacement);
+  std::filesystem::create_symlink(replacement.string() + "-nothing-here", replacement);
+  std::filesystem::rename(replacement, FLink);
+}
+
 TWineComPort::~TWineComPort() { unlink(FLink.c_str()); }
 
 }  // namespace orv::test

@@ -17,6 +17,11 @@ class TWineComPort {
   TWineComPort(const TWineComPort&) = delete;
   TWineComPort& operator=(const TWineComPort&) = delete;
 
+  // The adapter is unplugged: the port is gone (an open of it finds no such
+  // file), while its number stays taken until the destructor, so that no
+  // test running beside this one gets it for a port of its own.
+  void Unplug();
+
   // "COM10", as the Windows program names the port.
   const std::string& Name() const { return FName; }
 
