@@ -251,6 +251,7 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
     request.exitStatus = status;
     return std::move(request);
   };
+  ShowUtf8OnConsole();
   TCliOptions& options = request.options;
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {

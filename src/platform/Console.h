@@ -45,6 +45,13 @@ bool ErrorTakesCursorMovement();
 // now (a window made narrower is seen at the next call); 0 when not known.
 std::size_t ErrorColumns();
 
+// Makes the console show the program's text, which is UTF-8 throughout: on
+// Windows, where a console starts on a code page of its own (437, 850 ...),
+// the console's output code page is UTF-8 while the program runs and its own
+// again when the program ends (also at once); nothing elsewhere, where the
+// terminal takes UTF-8 already.
+void ShowUtf8OnConsole();
+
 // Ends the program at once with `status`, from any thread, without waiting
 // for locks that another thread may hold.
 [[noreturn]] void EndAtOnce(int status);

@@ -55,6 +55,8 @@ std::size_t ErrorColumns() {
 }
 
 // _exit is safe in a signal handler.
+void ShowUtf8OnConsole() {}
+
 void EndAtOnce(int status) { _exit(status); }
 
 }  // namespace orv

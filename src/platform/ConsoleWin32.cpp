@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "Console.h"
@@ -47,7 +49,25 @@ bool IsConsole(DWORD stdHandle) {
   return GetConsoleMode(GetStdHandle(stdHandle), &mode) != 0;
 }
 
+// The console's output code page before the program made it UTF-8; 0 when
+// the program changed none.
+std::atomic<UINT> gCodePageBefore{0};
+
+// The console is shared with the shell that started the program: it gets its
+// code page back.
+void GiveCodePageBack() {
+  if (const UINT before = gCodePageBefore.exchange(0); before != 0) SetConsoleOutputCP(before);
+}
+
 }  // namespace
+
+void ShowUtf8OnConsole() {
+  if (!IsConsole(STD_OUTPUT_HANDLE) && !IsConsole(STD_ERROR_HANDLE)) return;
+  const UINT before = GetConsoleOutputCP();
+  if (before == 0 || before == CP_UTF8 || SetConsoleOutputCP(CP_UTF8) == 0) return;
+  gCodePageBefore = before;
+  std::atexit(GiveCodePageBack);
+}
 
 void InstallInterruptHandler(const TConsoleInterrupts& interrupts) {
   gHandlers = interrupts;
@@ -73,6 +93,7 @@ std::size_t ErrorColumns() {
 // TerminateProcess, not exit(): the main thread may hold the runtime's locks
 // that an orderly exit would wait for.
 void EndAtOnce(int status) {
+  GiveCodePageBack();
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
   for (;;) Sleep(INFINITE);  // TerminateProcess does not return for the calling process
 }
