@@ -35,7 +35,7 @@ using TRow = std::vector<std::string>;
 
 const TRow kColumns{"started",     "ended",        "port",        "adapter",    "class_before",
                     "version_before", "image",     "image_sha256", "exit_status", "logger_state",
-                    "duration_s",  "repeats",      "outcome",      "label"};
+                    "duration_s",  "repeats",      "outcome",      "label",      "attempt_id"};
 
 std::size_t Column(const std::string& name) {
   return static_cast<std::size_t>(std::find(kColumns.begin(), kColumns.end(), name) - kColumns.begin());
@@ -181,6 +181,8 @@ TEST_F(Bench, UpdatesEachLoggerOnceWhenItIsPutOnAndRecordsEveryAttempt) {
     EXPECT_EQ(row[Column("outcome")], "Update Orv7WD V1.52 succesfully completed.");
     EXPECT_EQ(row[Column("started")].size(), 19U) << row[Column("started")];
     EXPECT_LE(row[Column("started")], row[Column("ended")]);
+    EXPECT_EQ(row[Column("attempt_id")].size(), 36U) << row[Column("attempt_id")];
+    for (std::size_t j = 1; j < i + 1; ++j) EXPECT_NE(rows[j][Column("attempt_id")], row[Column("attempt_id")]);
   }
   EXPECT_NE(run.out.find("3 passed, 0 failed, 3 in all"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("No attempt failed."), std::string::npos) << run.out;

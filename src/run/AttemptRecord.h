@@ -18,8 +18,9 @@ namespace orv {
 
 // One row of the record.
 struct TAttempt {
-  std::tm started{};  // local time
-  std::tm ended{};
+  std::string attemptId;  // a random UUID that names the attempt in every record
+  std::time_t started{};
+  std::time_t ended{};
   std::chrono::milliseconds duration{0};
   std::string port;
   std::string adapter;  // as AdapterText gives it
@@ -32,7 +33,14 @@ struct TAttempt {
   int repeats = 0;
   std::string outcome;
   std::string label;  // the bench slot's (--slot) or the run's (--label); may be empty
+  std::string station;  // the host's name, where the attempt was made
+
+  bool operator==(const TAttempt&) const = default;
 };
+
+// A new attempt's id: a random UUID (version 4) in lower-case hexadecimal,
+// 8-4-4-4-12 digits.
+std::string NewAttemptId();
 
 // What the caller of an attempt knows of it for its row: where it ran, with
 // which firmware file (--file; empty: the built-in image) and how it ended.
@@ -46,10 +54,10 @@ struct TAttemptEnd {
   std::string label{};
 };
 
-// One attempt as the record sees it, from when the tracker is made: when it
-// began and ended, and what the notifications of its runs tell: the class and
-// version that the logger answered with first, the image compared last, and
-// how many runs were repeats. It makes the attempt's row.
+// One attempt as the record sees it, from when the tracker is made: its id,
+// when it began and ended, and what the notifications of its runs tell: the
+// class and version that the logger answered with first, the image compared
+// last, and how many runs were repeats. It makes the attempt's row.
 class TAttemptTracker {
  public:
   // `action` is what the front end does on the notification.
@@ -60,6 +68,7 @@ class TAttemptTracker {
   // run) ends when it began.
   void End();
 
+  const std::string& AttemptId() const { return FAttemptId; }
   std::optional<std::uint16_t> ClassBefore() const { return FClassBefore; }
   std::optional<std::uint16_t> VersionBefore() const { return FVersionBefore; }
   std::optional<std::int32_t> Image() const { return FImage; }
@@ -75,12 +84,13 @@ class TAttemptTracker {
 
  private:
   struct TMoment {
-    std::tm local{};
+    std::time_t wall{};
     std::chrono::steady_clock::time_point steady;
   };
   static TMoment Now();
   const TMoment& Ended() const { return FEnded ? *FEnded : FStarted; }
 
+  std::string FAttemptId = NewAttemptId();
   TMoment FStarted = Now();
   std::optional<TMoment> FEnded;
   std::optional<std::uint16_t> FClassBefore;

@@ -5,6 +5,7 @@
 
 #include "catalogue/uVersion.h"
 #include "platform/FileAppend.h"
+#include "platform/LocalTime.h"
 #include "run/ReportLog.h"
 #include "uitext/uPrintableText.h"
 
@@ -25,8 +26,8 @@ std::string CsvCell(std::string_view text) {
 
 std::string RecordRow(const TAttempt& attempt) {
   const std::vector<std::string> cells{
-      LogDateTime(attempt.started),
-      LogDateTime(attempt.ended),
+      LogDateTime(LocalTimeOf(attempt.started)),
+      LogDateTime(LocalTimeOf(attempt.ended)),
       CsvCell(attempt.port),
       CsvCell(attempt.adapter),
       attempt.classBefore ? std::to_string(*attempt.classBefore) : "",
@@ -39,6 +40,7 @@ std::string RecordRow(const TAttempt& attempt) {
       std::to_string(attempt.repeats),
       CsvCell(attempt.outcome),
       CsvCell(attempt.label),
+      attempt.attemptId,
   };
   std::string row;
   for (std::size_t i = 0; i < cells.size(); ++i) row += (i == 0 ? "" : ",") + cells[i];

@@ -13,7 +13,7 @@ namespace orv {
 
 inline constexpr const char* kRecordHeader =
     "started,ended,port,adapter,class_before,version_before,image,image_sha256,exit_status,logger_state,"
-    "duration_s,repeats,outcome,label";
+    "duration_s,repeats,outcome,label,attempt_id";
 
 // One cell of the record: text from outside (a port or adapter name, a
 // file path) made printable (so no tab or line break starts it); a cell
