@@ -91,19 +91,11 @@ std::string ImageSha256(std::int32_t source) {
   std::string lines;
   const std::int32_t last = GetImageLastLine(source);
   for (std::int32_t index = 0; index <= last; ++index) lines += GetImageLine(source, index) + '\n';
-  TSha256 digest{};
   try {
-    digest = Sha256(lines);
+    return HexDigits(Sha256(lines));
   } catch (const std::exception&) {
     return {};  // the row goes without it rather than not at all
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0F];
-  }
-  return hex;
 }
 
 std::string AdapterText(const std::string& port) {
