@@ -10,6 +10,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LoggerState.h"
 #include "uitext/uNotifyText.h"
@@ -121,8 +122,27 @@ std::string ImageSha256(std::int32_t source);
 // adapter.
 std::string AdapterText(const std::string& port);
 
-// Where the attempts' rows go (--record): the program picks the sink
-// (station/CsvRecord.h) and hands it to the front end that ends an attempt.
+// A database of the record (--record postgresql://...) that stopped taking
+// rows, or takes them again.
+struct TDatabaseEvent {
+  std::string state;     // "away" or "back"
+  std::string database;  // its URI, its password left out
+  std::string failure;   // away: why; empty when it is back
+  int spooled = 0;       // the rows that wait for it in its spool
+
+  bool operator==(const TDatabaseEvent&) const = default;
+};
+
+// What a sink tells of itself while the runs go on: a line for standard
+// error, and with --json an event where there is one.
+struct TRecordNews {
+  std::string text;
+  std::optional<TDatabaseEvent> event;
+};
+
+// Where the attempts' rows go (--record): the program picks the sinks
+// (station/RecordSinks.h) and hands them to the front end that ends an
+// attempt.
 class TAttemptSink {
  public:
   virtual ~TAttemptSink() = default;
@@ -134,8 +154,23 @@ class TAttemptSink {
   // Takes the attempt's row. Returns an empty string, or why it could not.
   virtual std::string Append(const TAttempt& attempt) = 0;
 
+  // Takes the row of an attempt that a port process ran and wrote to the
+  // sinks that port processes write themselves (a CSV file, which they are
+  // given as well): only a sink that they leave to the process that runs
+  // them (a database) takes it. Returns an empty string, or why it could not.
+  virtual std::string AppendFromPortProcess(const TAttempt& attempt) = 0;
+
   // What the user reads when the sink did not take a row for `reason`.
   virtual std::string LostRowText(const std::string& reason) const = 0;
+
+  // What the sink has to tell since the last call (a database that went away
+  // or came back). The front end asks now and then, on its own thread.
+  virtual std::vector<TRecordNews> TakeNews() { return {}; }
+
+  // The rows' end: waits a short while for rows still on their way, then
+  // tells what became of those that did not arrive, as lines for standard
+  // error. No row is taken after it.
+  virtual std::vector<std::string> Close() { return {}; }
 };
 
 }  // namespace orv

@@ -24,6 +24,10 @@ std::string CsvCell(std::string_view text) {
   return quoted + '"';
 }
 
+std::string DurationCell(std::chrono::milliseconds duration) {
+  return std::to_string(duration.count() / 1000) + "." + std::to_string(duration.count() % 1000 / 100);
+}
+
 std::string RecordRow(const TAttempt& attempt) {
   const std::vector<std::string> cells{
       LogDateTime(LocalTimeOf(attempt.started)),
@@ -36,7 +40,7 @@ std::string RecordRow(const TAttempt& attempt) {
       attempt.imageSha256,
       attempt.exitStatus ? std::to_string(*attempt.exitStatus) : "",
       LoggerStateName(attempt.state),
-      std::to_string(attempt.duration.count() / 1000) + "." + std::to_string(attempt.duration.count() % 1000 / 100),
+      DurationCell(attempt.duration),
       std::to_string(attempt.repeats),
       CsvCell(attempt.outcome),
       CsvCell(attempt.label),
@@ -76,7 +80,5 @@ std::string TCsvRecord::Append(const TAttempt& attempt) { return AppendToFile(FP
 std::string TCsvRecord::LostRowText(const std::string& reason) const {
   return "cannot write to the record " + QuotedText(FPath) + ": " + reason + "; the attempt's row is lost.";
 }
-
-std::unique_ptr<TAttemptSink> OpenCsvRecord(const std::string& path) { return std::make_unique<TCsvRecord>(path); }
 
 }  // namespace orv
