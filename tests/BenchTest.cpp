@@ -17,6 +17,7 @@
 
 #include "CliFixture.h"
 #include "FlashCheck.h"
+#include "RecordFile.h"
 #include "VirtualLogger.h"
 
 namespace orv {
@@ -25,82 +26,19 @@ namespace {
 namespace fs = std::filesystem;
 using sim::TVirtualLogger;
 using sim::TVirtualLoggerConfig;
+using test::Column;
 using test::CommandLine;
+using test::CsvRows;
 using test::JsonEvents;
 using test::Lines;
+using test::Occurrences;
+using test::RecordRows;
+using test::TInterruptAtTheEnd;
+using test::TRow;
 using test::TRunResult;
 using test::WaitFor;
 
-using TRow = std::vector<std::string>;
-
-const TRow kColumns{"started",     "ended",        "port",        "adapter",    "class_before",
-                    "version_before", "image",     "image_sha256", "exit_status", "logger_state",
-                    "duration_s",  "repeats",      "outcome",      "label",      "attempt_id"};
-
-std::size_t Column(const std::string& name) {
-  return static_cast<std::size_t>(std::find(kColumns.begin(), kColumns.end(), name) - kColumns.begin());
-}
-
-// The rows of a CSV file, its header first; a quoted cell may hold commas,
-// doubled quotes and line breaks.
-std::vector<TRow> CsvRows(const fs::path& path) {
-  const std::string text = test::FileText(path);
-  std::vector<TRow> rows;
-  TRow row;
-  std::string cell;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        cell += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cell += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row.push_back(std::move(cell));
-      cell.clear();
-    } else if (c == '\n') {
-      row.push_back(std::move(cell));
-      cell.clear();
-      rows.push_back(std::move(row));
-      row.clear();
-    } else if (c != '\r') {
-      cell += c;
-    }
-  }
-  return rows;
-}
-
-// The rows of the record after its header.
-std::vector<TRow> RecordRows(const fs::path& path) {
-  std::vector<TRow> rows = CsvRows(path);
-  if (!rows.empty()) rows.erase(rows.begin());
-  return rows;
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-// Ends the bench when the test's steps are over, also when one of them failed.
-class TInterruptAtTheEnd {
- public:
-  explicit TInterruptAtTheEnd(pid_t pid) : FPid(pid) {}
-  ~TInterruptAtTheEnd() { kill(FPid, SIGINT); }
-  TInterruptAtTheEnd(const TInterruptAtTheEnd&) = delete;
-  TInterruptAtTheEnd& operator=(const TInterruptAtTheEnd&) = delete;
-
- private:
-  pid_t FPid;
-};
+const TRow& kColumns = test::kRecordColumns;
 
 TVirtualLoggerConfig TakenOff() {
   TVirtualLoggerConfig config;

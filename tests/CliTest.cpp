@@ -687,7 +687,7 @@ TEST_P(CommandLineLosesItsConsole, TheUpdateGoesOnToItsEnd) {
   } else {
     std::vector<std::string> argv{ORV_CLI_PROGRAM_WITHOUT_PAUSES};
     argv.insert(argv.end(), args.begin(), args.end());
-    status = test::RunProgramIntoClosedPipes(argv, {{"XDG_CONFIG_HOME", home.string()}}, 2).status;
+    status = test::RunProgramIntoClosedPipes(argv, Environment(), 2).status;
   }
   EXPECT_EQ(status, 0);
   for (const auto& logger : loggers) EXPECT_TRUE(test::FlashHoldsImage(logger->Flash(), 1));

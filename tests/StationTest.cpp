@@ -86,7 +86,7 @@ TEST_P(BenchProgramFile, ChangedWhileTheBenchRuns) {
   argv.push_back(logger.PortPath());
   // The link names the file with every link on its way resolved.
   const fs::path programFile = fs::canonical(program);
-  const test::TRunResult run = test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, [&](pid_t pid) {
+  const test::TRunResult run = test::RunProgram(argv, Environment(), home, [&](pid_t pid) {
     const bool running = WaitFor([&] {
       std::error_code error;
       return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == programFile;
