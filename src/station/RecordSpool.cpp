@@ -150,6 +150,9 @@ std::string TRecordSpool::Append(const TAttempt& attempt) const {
 }
 
 std::vector<TAttempt> TRecordSpool::Rows() const {
+  // A rewrite renames a whole spool over the old one: there is one all along.
+  std::error_code error;
+  if (!fs::exists(FPath, error)) return {};
   const TSpoolLock lock(FPath);
   std::vector<TAttempt> rows;
   ForEachLine(SpoolText(FPath), [&](std::string_view, std::optional<TAttempt> row) {
