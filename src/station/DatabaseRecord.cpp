@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -36,8 +37,10 @@ using std::chrono::milliseconds;
 // before, from the first to the longest.
 constexpr milliseconds kFirstRetry{1000};
 constexpr milliseconds kLongestRetry{8000};
-// How long the end waits for the rows on their way.
+// How long the end waits for the rows on their way, and then for the
+// writer's thread to stop.
 constexpr milliseconds kSettleTime{3000};
+constexpr milliseconds kStopTime{1000};
 // The rows sent between two rewrites of the spool.
 constexpr std::size_t kRowsARewrite = 50;
 
@@ -105,82 +108,45 @@ std::vector<TParameter> RowParameters(const TAttempt& row) {
 // "1 row", "2 rows".
 std::string RowCount(std::size_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
-class TDatabaseRecord final : public TAttemptSink {
+// The writer's thread and what it shares with the sink. The thread keeps it
+// for as long as it runs: after a stop, a thread that does not end in time
+// (a lookup of the server's name that the system does not answer) is let go
+// rather than waited for.
+class TDatabaseWriter {
  public:
-  TDatabaseRecord(std::string uri, fs::path spool)
-      : FUri(std::move(uri)),
-        FShown(UriWithoutPassword(FUri)),
-        FSpool(std::move(spool)),
-        FWriter([this] { Write(); }) {}
+  TDatabaseWriter(std::string uri, fs::path spool)
+      : FUri(std::move(uri)), FShown(UriWithoutPassword(FUri)), FSpool(std::move(spool)) {}
 
-  ~TDatabaseRecord() override { Stop(); }
+  const std::string& Shown() const { return FShown; }
+  const TRecordSpool& Spool() const { return FSpool; }
+  std::string SpoolPath() const { return FSpool.Path().string(); }
+  // A new row is in the spool.
+  void Wake() const { FWake.Wake(); }
 
-  std::string WhyNoRowCanBeTaken() override {
-    const std::string why = FSpool.WhyNoRowCanBeKept();
-    if (why.empty()) return why;
-    return "cannot keep the rows for the database " + FShown + " in the spool " + QuotedText(SpoolPath()) + ": " + why;
-  }
-
-  // On the disk first; the writer sends it.
-  std::string Append(const TAttempt& attempt) override {
-    const std::string failure = FSpool.Append(attempt);
-    FWake.Wake();
-    return failure;
-  }
-
-  std::string AppendFromPortProcess(const TAttempt& attempt) override { return Append(attempt); }
-
-  std::string LostRowText(const std::string& reason) const override {
-    return "cannot keep the attempt's row for the database " + FShown + " in the spool " + QuotedText(SpoolPath()) +
-           ": " + reason + "; the database does not get it.";
-  }
-
-  std::vector<TRecordNews> TakeNews() override {
+  std::vector<TRecordNews> TakeNews() {
     std::lock_guard lock(FMutex);
     return std::exchange(FNews, {});
   }
 
-  std::vector<std::string> Close() override {
-    {
-      std::unique_lock lock(FMutex);
-      FClosing = true;
-      FWake.Wake();
-      FChanged.wait_for(lock, kSettleTime, [this] { return FLastPassDone; });
-    }
-    Stop();
-    try {
-      const std::size_t left = FSpool.Rows().size();
-      if (left == 0) return {};
-      return {RowCount(left) + (left == 1 ? " waits" : " wait") + " for the database " + FShown + " in the spool " +
-              QuotedText(SpoolPath()) + ": the next orv7-update that records there sends " +
-              (left == 1 ? "it." : "them.")};
-    } catch (const std::system_error& e) {
-      return {"cannot read the spool of the database " + FShown + ": " + PrintableText(e.what())};
-    }
+  // Asks for one last pass at once, and waits for it, at most kSettleTime.
+  void Settle() {
+    std::unique_lock lock(FMutex);
+    FClosing = true;
+    FWake.Wake();
+    FChanged.wait_for(lock, kSettleTime, [this] { return FEnded; });
   }
 
- private:
-  std::string SpoolPath() const { return FSpool.Path().string(); }
-
-  void Stop() {
+  // Asks the thread to stop; whether it ended within `time`.
+  bool Stop(milliseconds time) {
     FStopping = true;
     FWake.Wake();
-    if (FWriter.joinable()) FWriter.join();
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, time, [this] { return FEnded; });
   }
 
-  bool Closing() {
-    std::lock_guard lock(FMutex);
-    return FClosing;
-  }
-
-  void Tell(TRecordNews news) {
-    std::lock_guard lock(FMutex);
-    FNews.push_back(std::move(news));
-  }
-
-  // The writer's thread: sends the spooled rows whenever there are some and
-  // the server answers; while it is away, tries again after a pause that
-  // grows to kLongestRetry. The close asks for one last pass at once.
+  // The thread: sends the spooled rows whenever there are some and the
+  // server answers; while it is away, tries again after a pause that grows
+  // to kLongestRetry. The close asks for one last pass at once.
   void Write() {
     TPgLink link(FUri, FWake, FStopping);
     milliseconds retry = kFirstRetry;
@@ -196,9 +162,21 @@ class TDatabaseRecord final : public TAttemptSink {
         retry = std::min(retry * 2, kLongestRetry);
       }
     }
+    link.Drop();
     std::lock_guard lock(FMutex);
-    FLastPassDone = true;
+    FEnded = true;
     FChanged.notify_all();
+  }
+
+ private:
+  bool Closing() {
+    std::lock_guard lock(FMutex);
+    return FClosing;
+  }
+
+  void Tell(TRecordNews news) {
+    std::lock_guard lock(FMutex);
+    FNews.push_back(std::move(news));
   }
 
   // Until a new row comes (`until` none) or until `until`; the close or the
@@ -330,18 +308,75 @@ class TDatabaseRecord final : public TAttemptSink {
   const TWakePipe FWake;
   std::atomic<bool> FStopping{false};
 
-  std::mutex FMutex;  // guards the news, the close and the last pass
+  std::mutex FMutex;  // guards the news, the close and the end
   std::condition_variable FChanged;
   std::vector<TRecordNews> FNews;
   bool FClosing = false;
-  bool FLastPassDone = false;
+  bool FEnded = false;
 
-  // The writer's own.
+  // The thread's own.
   bool FAway = false;
   bool FTableReady = false;
   std::set<std::string> FTold;
+};
 
-  std::thread FWriter;  // last: it starts when the rest is there
+class TDatabaseRecord final : public TAttemptSink {
+ public:
+  TDatabaseRecord(std::string uri, fs::path spool)
+      : FWriter(std::make_shared<TDatabaseWriter>(std::move(uri), std::move(spool))),
+        FThread([writer = FWriter] { writer->Write(); }) {}
+
+  ~TDatabaseRecord() override { Stop(); }
+
+  std::string WhyNoRowCanBeTaken() override {
+    const std::string why = FWriter->Spool().WhyNoRowCanBeKept();
+    if (why.empty()) return why;
+    return "cannot keep the rows for the database " + FWriter->Shown() + " in the spool " +
+           QuotedText(FWriter->SpoolPath()) + ": " + why;
+  }
+
+  // On the disk first; the writer sends it.
+  std::string Append(const TAttempt& attempt) override {
+    const std::string failure = FWriter->Spool().Append(attempt);
+    FWriter->Wake();
+    return failure;
+  }
+
+  std::string AppendFromPortProcess(const TAttempt& attempt) override { return Append(attempt); }
+
+  std::string LostRowText(const std::string& reason) const override {
+    return "cannot keep the attempt's row for the database " + FWriter->Shown() + " in the spool " +
+           QuotedText(FWriter->SpoolPath()) + ": " + reason + "; the database does not get it.";
+  }
+
+  std::vector<TRecordNews> TakeNews() override { return FWriter->TakeNews(); }
+
+  std::vector<std::string> Close() override {
+    FWriter->Settle();
+    Stop();
+    const std::string in = " for the database " + FWriter->Shown() + " in the spool " + QuotedText(FWriter->SpoolPath());
+    try {
+      const std::size_t left = FWriter->Spool().Rows().size();
+      if (left == 0) return {};
+      return {RowCount(left) + (left == 1 ? " waits" : " wait") + in +
+              ": the next orv7-update that records there sends " + (left == 1 ? "it." : "them.")};
+    } catch (const std::system_error& e) {
+      return {"cannot read the rows that wait" + in + ": " + PrintableText(e.what())};
+    }
+  }
+
+ private:
+  void Stop() {
+    if (!FThread.joinable()) return;
+    if (FWriter->Stop(kStopTime)) {
+      FThread.join();
+    } else {
+      FThread.detach();  // it keeps what it shares with the sink
+    }
+  }
+
+  const std::shared_ptr<TDatabaseWriter> FWriter;
+  std::thread FThread;
 };
 
 }  // namespace
