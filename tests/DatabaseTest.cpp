@@ -240,8 +240,10 @@ TEST_F(Database, ServerStoppedAndStartedAgainDuringABenchGetsEveryRowOnceInOrder
               ASSERT_TRUE(WaitFor([&] { return CsvIds().size() == attempts; })) << ErrorSoFar();
             }
             ASSERT_TRUE(WaitFor([&] { return OutputSoFar().find(R"("database":"away")") != std::string::npos; }));
+            // The bench spools a row once its port process has written the CSV's.
             const std::vector<std::string> csv = CsvIds();
-            EXPECT_EQ(SpoolIds(), std::vector<std::string>(csv.begin() + 1, csv.end()));
+            EXPECT_TRUE(WaitFor([&] { return SpoolIds() == std::vector<std::string>(csv.begin() + 1, csv.end()); }))
+                << ErrorSoFar();
             cluster.Start();
             ASSERT_TRUE(WaitFor([&] { return TableIds().size() == 3; })) << ErrorSoFar();
           });
@@ -268,23 +270,27 @@ TEST_F(Database, ServerThatNeverAnswersHoldsNothingUpAndTheNextInvocationDeliver
   ASSERT_TRUE(silent->listening);
   TVirtualLogger logger(Older());
   TClock::time_point interrupted;
-  const TClock::time_point started = TClock::now();
   const TRunResult bench =
       Run({"--yes", "--watch", "--json", "--record", cluster.Uri(), "--record", record.string(), logger.PortPath()},
           [&](pid_t pid) {
             TInterruptAtTheEnd stop(pid);
+            const TClock::time_point first = TClock::now();
             logger.PutOn();
-            ASSERT_TRUE(WaitFor([&] { return CsvIds().size() == 1; })) << ErrorSoFar();
-            NextLogger(logger);
-            ASSERT_TRUE(WaitFor([&] { return CsvIds().size() == 2; })) << ErrorSoFar();
-            // Sooner than one connection can give up on the server.
-            EXPECT_LT(TClock::now() - started, kConnectTime);
-            EXPECT_EQ(SpoolIds(), CsvIds());
+            for (std::size_t attempts = 1; attempts <= 3; ++attempts) {
+              if (attempts > 1) NextLogger(logger);
+              ASSERT_TRUE(WaitFor([&] { return CsvIds().size() == attempts && SpoolIds() == CsvIds(); }))
+                  << ErrorSoFar();
+            }
+            // A station that waited for the server would have waited for a
+            // connection to give up before its second attempt, and again before
+            // its third.
+            EXPECT_LT(TClock::now() - first, 2 * kConnectTime);
             interrupted = TClock::now();
           });
-  EXPECT_LT(TClock::now() - interrupted, std::chrono::seconds(6));
+  // Nor does the end wait for one.
+  EXPECT_LT(TClock::now() - interrupted, kConnectTime);
   EXPECT_EQ(bench.status, 0) << bench.err;
-  EXPECT_NE(bench.err.find("2 rows wait for the database " + Shown() + " in the spool \"" + Spools().at(0).string() +
+  EXPECT_NE(bench.err.find("3 rows wait for the database " + Shown() + " in the spool \"" + Spools().at(0).string() +
                            "\": the next orv7-update that records there sends them."),
             std::string::npos)
       << bench.err;
@@ -294,7 +300,7 @@ TEST_F(Database, ServerThatNeverAnswersHoldsNothingUpAndTheNextInvocationDeliver
   TVirtualLogger next(Older(false));
   const TRunResult single = Run({"--yes", "--record", cluster.Uri(), "--record", record.string(), next.PortPath()});
   EXPECT_EQ(single.status, 0) << single.err;
-  EXPECT_EQ(CsvIds().size(), 3U);
+  EXPECT_EQ(CsvIds().size(), 4U);
   EXPECT_EQ(TableIds(), CsvIds());
   EXPECT_TRUE(SpoolIds().empty());
   EXPECT_EQ(single.err.find("wait for the database"), std::string::npos) << single.err;
