@@ -128,7 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--expect-sha256", std::string(64, 'F')},
                                2, ", not ffffffff"},
                       TRefusal{"Sha256ThatIsNone", false, {"--yes", "--expect-sha256", "8679d550"}, 2,
-                               "--expect-sha256 needs 64 hexadecimal digits"}),
+                               "--expect-sha256 needs 64 hexadecimal digits"},
+                      // libpq quotes the part that it cannot read, without the password.
+                      TRefusal{"DatabaseUriThatCannotBeRead", false,
+                               {"--yes", "--record", "postgresql://station:s3%zzcret@db.plant/quality"}, 2,
+                               "--record cannot take this database URI: invalid percent-encoded token: \"***\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another name of the logger's port: a symbolic link in `folder`, or a path
