@@ -354,7 +354,8 @@ class TDatabaseRecord final : public TAttemptSink {
   std::vector<std::string> Close() override {
     FWriter->Settle();
     Stop();
-    const std::string in = " for the database " + FWriter->Shown() + " in the spool " + QuotedText(FWriter->SpoolPath());
+    const std::string in =
+        " for the database " + FWriter->Shown() + " in the spool " + QuotedText(FWriter->SpoolPath());
     try {
       const std::size_t left = FWriter->Spool().Rows().size();
       if (left == 0) return {};

@@ -105,6 +105,20 @@ std::string WithoutPasswordOf(const std::string& uri, std::string text) {
   return text;
 }
 
+// The settings of `uri` that name its database: every one that libpq reads
+// from it but the password, a "keyword=value" line each in libpq's order.
+std::string DatabaseTarget(const std::string& uri) {
+  std::string why;
+  const TOptions options = Parsed(uri, why);
+  std::string target;
+  if (!options) return target;
+  for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
+    if (!option->val || std::string(option->keyword) == "password") continue;
+    target += std::string(option->keyword) + "=" + option->val + "\n";
+  }
+  return target;
+}
+
 }  // namespace
 
 std::string UriWithoutPassword(const std::string& uri) {
@@ -123,18 +137,6 @@ std::optional<std::string> UriFault(const std::string& uri) {
   std::string why;
   if (Parsed(uri, why)) return std::nullopt;
   return WithoutPasswordOf(uri, why.empty() ? "libpq cannot read it" : why);
-}
-
-std::string DatabaseTarget(const std::string& uri) {
-  std::string why;
-  const TOptions options = Parsed(uri, why);
-  std::string target;
-  if (!options) return target;
-  for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
-    if (!option->val || std::string(option->keyword) == "password") continue;
-    target += std::string(option->keyword) + "=" + option->val + "\n";
-  }
-  return target;
 }
 
 std::string SpoolName(const std::string& uri) {

@@ -21,14 +21,9 @@ std::string UriWithoutPassword(const std::string& uri);
 // written there or decoded.
 std::optional<std::string> UriFault(const std::string& uri);
 
-// The settings of `uri` that name its database: every one that libpq reads
-// from it but the password, a "keyword=value" line each in libpq's order.
-// Two URIs that differ only in the password, or in how they are written,
-// name one database. `uri` is one that libpq can take.
-std::string DatabaseTarget(const std::string& uri);
-
-// The name of the spool file of the database of `uri`: one for each
-// database, whatever password its URI holds.
+// The name of the spool file of the database of `uri`, one that libpq can
+// take: one for each database, whatever password its URI holds and however
+// it is written.
 std::string SpoolName(const std::string& uri);
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 // record it is the sinks of them all.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/AttemptRecord.h"

@@ -104,19 +104,27 @@ TPgCluster::TPgCluster() {
   char folder[] = "/tmp/orv7-pg-XXXXXX";
   if (!mkdtemp(folder)) throw std::system_error(errno, std::generic_category(), "mkdtemp");
   FFolder = folder;
-  GiveTo(user, FFolder);
-  const fs::path passwordFile = FFolder / "password";
-  std::ofstream(passwordFile) << kPassword << '\n';
-  GiveTo(user, passwordFile);
-  // The socket file's folder and TCP both take the password.
-  const pid_t initdb =
-      StartAs(user,
-              {Program("initdb").string(), "--pgdata=" + (FFolder / "data").string(), "--username=" + std::string(kUser),
-               "--pwfile=" + passwordFile.string(), "--auth=scram-sha-256", "--no-sync", "--no-instructions"},
-              FFolder / "initdb.log");
-  if (WaitForExit(initdb) != 0) throw std::runtime_error("initdb failed: " + FileText(FFolder / "initdb.log"));
-  FPort = FreePort();
-  Start();
+  try {
+    GiveTo(user, FFolder);
+    const fs::path passwordFile = FFolder / "password";
+    std::ofstream(passwordFile) << kPassword << '\n';
+    GiveTo(user, passwordFile);
+    // The socket file's folder and TCP both take the password.
+    const pid_t initdb = StartAs(user,
+                                 {Program("initdb").string(), "--pgdata=" + (FFolder / "data").string(),
+                                  "--username=" + std::string(kUser), "--pwfile=" + passwordFile.string(),
+                                  "--auth=scram-sha-256", "--no-sync", "--no-instructions"},
+                                 FFolder / "initdb.log");
+    if (WaitForExit(initdb) != 0) throw std::runtime_error("initdb failed: " + FileText(FFolder / "initdb.log"));
+    FPort = FreePort();
+    Start();
+  } catch (...) {
+    // No destructor runs for an object that was never made.
+    Stop();
+    std::error_code ignored;
+    fs::remove_all(FFolder, ignored);
+    throw;
+  }
 }
 
 TPgCluster::~TPgCluster() {
@@ -135,7 +143,8 @@ void TPgCluster::Start() {
                     FFolder / "server.log");
   const std::string ping = "host=127.0.0.1 port=" + std::to_string(FPort) + " dbname=" + kDatabase;
   const bool up = test::WaitFor([&] { return PQping(ping.c_str()) == PQPING_OK || HasEnded(FServer); });
-  if (!up || HasEnded(FServer)) throw std::runtime_error("the server did not start: " + FileText(FFolder / "server.log"));
+  if (!up || HasEnded(FServer))
+    throw std::runtime_error("the server did not start: " + FileText(FFolder / "server.log"));
 }
 
 void TPgCluster::Stop() {
