@@ -101,6 +101,7 @@ int FreePort() {
 
 TPgCluster::TPgCluster() {
   const TServerUser user = ServerUser();
+  // Not below TMPDIR: the server's socket file needs a short path.
   char folder[] = "/tmp/orv7-pg-XXXXXX";
   if (!mkdtemp(folder)) throw std::system_error(errno, std::generic_category(), "mkdtemp");
   FFolder = folder;
