@@ -4,12 +4,13 @@
 
 #include <cstdio>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/uCommNotify.h"
 #include "run/AttemptRecord.h"
-#include "run/ReportLog.h"
 #include "station/CsvRecord.h"
 
 namespace orv {
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCellCase{"TabBeforeAFormula", "\t=1", "\\x09=1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::tm LocalTime(int year, int month, int day, int hour, int minute, int second) {
+// The moment of a local date and time.
+std::time_t LocalMoment(int year, int month, int day, int hour, int minute, int second) {
   std::tm time{};
   time.tm_year = year - 1900;
   time.tm_mon = month - 1;
@@ -51,13 +53,15 @@ std::tm LocalTime(int year, int month, int day, int hour, int minute, int second
   time.tm_hour = hour;
   time.tm_min = minute;
   time.tm_sec = second;
-  return time;
+  time.tm_isdst = -1;
+  return std::mktime(&time);
 }
 
 TEST(RecordRow, HoldsEveryColumnInTheHeadersOrder) {
   TAttempt attempt;
-  attempt.started = LocalTime(2024, 5, 1, 12, 0, 0);
-  attempt.ended = LocalTime(2024, 5, 1, 12, 7, 50);
+  attempt.attemptId = "0b6d3c5e-8a51-4c1e-9d0f-2a7c4e6b8f13";
+  attempt.started = LocalMoment(2024, 5, 1, 12, 0, 0);
+  attempt.ended = LocalMoment(2024, 5, 1, 12, 7, 50);
   attempt.duration = std::chrono::milliseconds(470'640);
   attempt.port = "/dev/ttyUSB0";
   attempt.adapter = "USB path 1-2, FTDI FT232R USB UART, serial A50285BI";
@@ -72,18 +76,21 @@ TEST(RecordRow, HoldsEveryColumnInTheHeadersOrder) {
   attempt.label = "=A1, left";
   EXPECT_EQ(std::string(kRecordHeader),
             "started,ended,port,adapter,class_before,version_before,image,image_sha256,exit_status,logger_state,"
-            "duration_s,repeats,outcome,label");
+            "duration_s,repeats,outcome,label,attempt_id");
   EXPECT_EQ(RecordRow(attempt),
             "2024-05-01 12:00:00,2024-05-01 12:07:50,/dev/ttyUSB0,\"USB path 1-2, FTDI FT232R USB UART, serial "
             "A50285BI\",26135,1.51,built-in Orv7WD V1.52 F5438 WD A10 BL3.0," +
-                std::string(64, 'a') + ",0,updated,470.6,1,Update Orv7WD V1.52 succesfully completed.,\"'=A1, left\"");
+                std::string(64, 'a') + ",0,updated,470.6,1,Update Orv7WD V1.52 succesfully completed.,\"'=A1, left\","
+                "0b6d3c5e-8a51-4c1e-9d0f-2a7c4e6b8f13");
 
   // A logger left alone, that never answered with its class: empty cells.
   TAttempt skipped;
   skipped.started = skipped.ended = attempt.started;
   skipped.port = "COM3";
   skipped.outcome = "Left alone";
-  EXPECT_EQ(RecordRow(skipped), "2024-05-01 12:00:00,2024-05-01 12:00:00,COM3,,,,,,,not-changed,0.0,0,Left alone,");
+  skipped.attemptId = "5f0c2d1a-3b4e-4f60-8a7b-9c0d1e2f3a4b";
+  EXPECT_EQ(RecordRow(skipped), "2024-05-01 12:00:00,2024-05-01 12:00:00,COM3,,,,,,,not-changed,0.0,0,Left alone,,"
+                                "5f0c2d1a-3b4e-4f60-8a7b-9c0d1e2f3a4b");
 }
 
 struct TNotice {
@@ -160,9 +167,11 @@ TEST(AttemptRow, HoldsWhatTheRunsSawAndHowTheAttemptEnded) {
   EXPECT_EQ(row.state, TLoggerState::Updated);
   EXPECT_EQ(row.repeats, 1);
   EXPECT_EQ(row.outcome, "Update Orv7WD V1.52 succesfully completed.");
-  EXPECT_LE(LogDateTime(row.started), LogDateTime(row.ended));
+  EXPECT_LE(row.started, row.ended);
   EXPECT_EQ(row.duration, tracker.Duration());
   EXPECT_GE(row.duration.count(), 0);
+  EXPECT_EQ(row.attemptId, tracker.AttemptId());
+  EXPECT_FALSE(row.station.empty());
 }
 
 // A logger left alone: no run, so the attempt ends when it began, with what
@@ -172,7 +181,7 @@ TEST(AttemptRow, OfAnAttemptNeverEndedTakesNoTime) {
   tracker.Answered({26135, 0x0134});
   tracker.Observe(ncDeviceClass, 51202, kNone);  // the first answer stays
   const TAttempt row = tracker.Row({.port = "COM3", .firmwareFile = "fw.txt", .outcome = "Left alone"});
-  EXPECT_EQ(LogDateTime(row.started), LogDateTime(row.ended));
+  EXPECT_EQ(row.started, row.ended);
   EXPECT_EQ(row.duration.count(), 0);
   EXPECT_EQ(row.classBefore, 26135);
   EXPECT_EQ(row.versionBefore, 0x0134);
@@ -180,6 +189,23 @@ TEST(AttemptRow, OfAnAttemptNeverEndedTakesNoTime) {
   EXPECT_EQ(row.exitStatus, std::nullopt);
   EXPECT_EQ(row.state, TLoggerState::NotChanged);
   EXPECT_EQ(row.repeats, 0);
+}
+
+// Every attempt has an id of its own, a version 4 UUID, that stays with its
+// tracker: the rows of one attempt in two records name it alike.
+TEST(AttemptId, IsARandomUuidOfItsOwnForEveryAttempt) {
+  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> ids;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string id = NewAttemptId();
+    ASSERT_TRUE(std::regex_match(id, uuid)) << id;
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), 1000U);
+  const TAttemptTracker tracker;
+  EXPECT_EQ(tracker.Row({}).attemptId, tracker.AttemptId());
+  EXPECT_EQ(tracker.Row({}).attemptId, tracker.Row({}).attemptId);
+  EXPECT_NE(TAttemptTracker().AttemptId(), tracker.AttemptId());
 }
 
 #ifndef _WIN32

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "CliFixture.h"
-#include "CsvRows.h"
 #include "FlashCheck.h"
+#include "RecordFile.h"
 #include "VirtualLogger.h"
 
 namespace orv {
@@ -26,47 +26,19 @@ namespace {
 namespace fs = std::filesystem;
 using sim::TVirtualLogger;
 using sim::TVirtualLoggerConfig;
+using test::Column;
 using test::CommandLine;
 using test::CsvRows;
 using test::JsonEvents;
 using test::Lines;
+using test::Occurrences;
+using test::RecordRows;
+using test::TInterruptAtTheEnd;
+using test::TRow;
 using test::TRunResult;
 using test::WaitFor;
 
-using TRow = std::vector<std::string>;
-
-const TRow kColumns{"started",     "ended",        "port",        "adapter",    "class_before",
-                    "version_before", "image",     "image_sha256", "exit_status", "logger_state",
-                    "duration_s",  "repeats",      "outcome",      "label"};
-
-std::size_t Column(const std::string& name) {
-  return static_cast<std::size_t>(std::find(kColumns.begin(), kColumns.end(), name) - kColumns.begin());
-}
-
-// The rows of the record after its header.
-std::vector<TRow> RecordRows(const fs::path& path) {
-  std::vector<TRow> rows = CsvRows(path);
-  if (!rows.empty()) rows.erase(rows.begin());
-  return rows;
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-// Ends the bench when the test's steps are over, also when one of them failed.
-class TInterruptAtTheEnd {
- public:
-  explicit TInterruptAtTheEnd(pid_t pid) : FPid(pid) {}
-  ~TInterruptAtTheEnd() { kill(FPid, SIGINT); }
-  TInterruptAtTheEnd(const TInterruptAtTheEnd&) = delete;
-  TInterruptAtTheEnd& operator=(const TInterruptAtTheEnd&) = delete;
-
- private:
-  pid_t FPid;
-};
+const TRow& kColumns = test::kRecordColumns;
 
 TVirtualLoggerConfig TakenOff() {
   TVirtualLoggerConfig config;
@@ -147,6 +119,8 @@ TEST_F(Bench, UpdatesEachLoggerOnceWhenItIsPutOnAndRecordsEveryAttempt) {
     EXPECT_EQ(row[Column("outcome")], "Update Orv7WD V1.52 succesfully completed.");
     EXPECT_EQ(row[Column("started")].size(), 19U) << row[Column("started")];
     EXPECT_LE(row[Column("started")], row[Column("ended")]);
+    EXPECT_EQ(row[Column("attempt_id")].size(), 36U) << row[Column("attempt_id")];
+    for (std::size_t j = 1; j < i + 1; ++j) EXPECT_NE(rows[j][Column("attempt_id")], row[Column("attempt_id")]);
   }
   EXPECT_NE(run.out.find("3 passed, 0 failed, 3 in all"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("No attempt failed."), std::string::npos) << run.out;

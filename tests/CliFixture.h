@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,8 +21,8 @@ namespace orv::test {
 
 namespace fs = std::filesystem;
 
-// Runs the command line with its own settings folder, no terminal and no
-// input: the test suite's build without the update's pauses and with a repeat
+// Runs the command line with its own settings and state folders, no terminal
+// and no input: the test suite's build without the update's pauses and with a repeat
 // at once, or orv7-update itself for the tests about its pauses.
 class CommandLine : public ::testing::Test {
  protected:
@@ -50,13 +51,18 @@ class CommandLine : public ::testing::Test {
                            unsigned short columns = 80) {
     std::vector<std::string> argv{ORV_CLI_PROGRAM_WITHOUT_PAUSES};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgramOnTerminal(argv, {{"XDG_CONFIG_HOME", home.string()}}, whileRunning, columns);
+    return RunProgramOnTerminal(argv, Environment(), whileRunning, columns);
   }
 
   // What the program has written to standard error and output so far (Run
   // and RunWithPauses write them to files as they come).
   std::string ErrorSoFar() const { return FileText(home / "err.txt"); }
   std::string OutputSoFar() const { return FileText(home / "out.txt"); }
+
+  // The program's settings and state (a database's spool) in the test's folder.
+  TEnvironment Environment() const {
+    return {{"XDG_CONFIG_HOME", home.string()}, {"XDG_STATE_HOME", (home / "state").string()}};
+  }
 
   fs::path home;
 
@@ -65,8 +71,28 @@ class CommandLine : public ::testing::Test {
                         const std::function<void(pid_t)>& whileRunning) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    return orv::test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, whileRunning);
+    return orv::test::RunProgram(argv, Environment(), home, whileRunning);
   }
+};
+
+// How many times `part` stands in `text`.
+inline std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Ends a bench (SIGINT) when the test's steps are over, also when one of them
+// failed.
+class TInterruptAtTheEnd {
+ public:
+  explicit TInterruptAtTheEnd(pid_t pid) : FPid(pid) {}
+  ~TInterruptAtTheEnd() { kill(FPid, SIGINT); }
+  TInterruptAtTheEnd(const TInterruptAtTheEnd&) = delete;
+  TInterruptAtTheEnd& operator=(const TInterruptAtTheEnd&) = delete;
+
+ private:
+  pid_t FPid;
 };
 
 // The JSON objects of a run's standard output, one a line; a line that is

@@ -27,13 +27,54 @@ TEST(CliOptions, BenchKeepsWatchAndSkipCurrentAndSharesTheRecord) {
   const TCliOptions options =
       ParseCliArguments({"--watch", "--skip-current", "--record", "bench.csv", "COM3", "COM4", "--yes"});
   EXPECT_TRUE(options.watch && options.skipCurrent);
-  EXPECT_EQ(options.recordFile, "bench.csv");
+  EXPECT_EQ(options.records, TArgs{"bench.csv"});
   EXPECT_EQ(options.sharedArgs, (TArgs{"--record", "bench.csv", "--yes"}));
   // A logger taken off during its update frees its slot after a few repeats.
   EXPECT_EQ(PortProcessArguments(options, TPortRun("COM4")),
             (TArgs{"--record", "bench.csv", "--yes", "--max-repeats", "3", "--json", "--yes", "--stdin-control", "--",
                    "COM4"}));
   EXPECT_NO_THROW(ParseCliArguments({"--watch", "--all-ports"}));
+}
+
+// Records given more than once each take every row. A database stays with
+// the process that runs the port processes, which get no URI (it may hold a
+// password) and send it their rows as events; the CSV files they write
+// themselves.
+TEST(CliOptions, RecordsAreGivenOnceEachAndADatabaseStaysWithTheRunner) {
+  const TCliOptions options =
+      ParseCliArguments({"--watch", "--record", "postgresql://station:secret@db.plant/quality", "--record",
+                         "bench.csv", "--record", "postgres://db.lab/quality", "COM3"});
+  EXPECT_EQ(options.records, (TArgs{"postgresql://station:secret@db.plant/quality", "bench.csv",
+                                    "postgres://db.lab/quality"}));
+  EXPECT_EQ(options.sharedArgs, (TArgs{"--record", "bench.csv"}));
+  const TArgs args = PortProcessArguments(options, TPortRun("COM3"));
+  EXPECT_EQ(args, (TArgs{"--record", "bench.csv", "--max-repeats", "3", "--json", "--attempt-row", "--yes",
+                         "--stdin-control", "--", "COM3"}));
+  const TCliOptions child = ParseCliArguments(args);
+  EXPECT_TRUE(child.attemptRow);
+  EXPECT_EQ(child.records, TArgs{"bench.csv"});
+  EXPECT_TRUE(ParseCliArguments(PortProcessArguments(child, TPortRun("COM3"))).records == TArgs{"bench.csv"});
+
+  // Without a database the port processes are started as before.
+  const TCliOptions csvOnly = ParseCliArguments({"--record", "a.csv", "--record", "b.csv", "COM3", "COM4"});
+  EXPECT_EQ(PortProcessArguments(csvOnly, TPortRun("COM3")),
+            (TArgs{"--record", "a.csv", "--record", "b.csv", "--json", "--yes", "--stdin-control", "--", "COM3"}));
+  EXPECT_TRUE(IsDatabaseRecord("postgresql://"));
+  EXPECT_FALSE(IsDatabaseRecord("postgresql.csv"));
+  EXPECT_FALSE(IsDatabaseRecord("POSTGRESQL://db/x"));  // libpq takes its scheme in small letters only
+
+  // A refusal does not repeat the URI, which may hold a password.
+  const std::string uri = "postgresql://station:secret@db.plant/quality";
+  EXPECT_THROW(
+      {
+        try {
+          ParseCliArguments({"--record", uri, "--record", uri});
+        } catch (const EUsage& e) {
+          EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      EUsage);
 }
 
 // A slot named by its place stays with the bench; its port process gets the
@@ -48,7 +89,7 @@ TEST(CliOptions, SlotsByPlaceStayWithTheBenchAndTheirProcessesGetTheirLabels) {
   const TCliOptions child = ParseCliArguments(PortProcessArguments(options, TPortRun("/dev/ttyUSB3", "A1")));
   EXPECT_EQ(child.ports, TArgs{"/dev/ttyUSB3"});
   EXPECT_EQ(child.label, "A1");
-  EXPECT_EQ(child.recordFile, "r.csv");
+  EXPECT_EQ(child.records, TArgs{"r.csv"});
 }
 
 // A slots file: a slot a line, spaces around "=", comment lines, blank
@@ -177,8 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusal{"WatchAndListPorts", {"--list-ports", "--watch"},
                                "--watch and --list-ports cannot be used together"},
                       TRefusal{"SkipCurrentWithoutWatch", {"--skip-current", "COM3"}, "--skip-current needs --watch"},
-                      TRefusal{"RecordEmpty", {"--record", "", "COM3"}, "--record needs a file name"},
-                      TRefusal{"RecordTwice", {"--record", "a.csv", "--record", "b.csv"}, "--record given twice"},
+                      TRefusal{"RecordEmpty", {"--record", "", "COM3"},
+                               "--record needs a file name or a postgresql:// URI"},
+                      TRefusal{"RecordTwice", {"--record", "a.csv", "--record", "a.csv"},
+                               "--record given twice with one value"},
+                      TRefusal{"AttemptRowWithoutJson", {"--attempt-row", "COM3"}, "--attempt-row needs --json"},
                       TRefusal{"RecordAndImages", {"--images", "--record", "a.csv"},
                                "--record and --images cannot be used together"},
                       TRefusal{"SlotWithoutWatch", {"--slot", "A1=COM3"}, "--slot needs --watch"},

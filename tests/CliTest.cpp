@@ -128,7 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--expect-sha256", std::string(64, 'F')},
                                2, ", not ffffffff"},
                       TRefusal{"Sha256ThatIsNone", false, {"--yes", "--expect-sha256", "8679d550"}, 2,
-                               "--expect-sha256 needs 64 hexadecimal digits"}),
+                               "--expect-sha256 needs 64 hexadecimal digits"},
+                      // libpq quotes the part that it cannot read, without the password.
+                      TRefusal{"DatabaseUriThatCannotBeRead", false,
+                               {"--yes", "--record", "postgresql://station:s3%zzcret@db.plant/quality"}, 2,
+                               "--record cannot take this database URI: invalid percent-encoded token: \"***\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another name of the logger's port: a symbolic link in `folder`, or a path
@@ -735,7 +739,7 @@ TEST_P(CommandLineLosesItsConsole, TheUpdateGoesOnToItsEnd) {
   } else {
     std::vector<std::string> argv{ORV_CLI_PROGRAM_WITHOUT_PAUSES};
     argv.insert(argv.end(), args.begin(), args.end());
-    status = test::RunProgramIntoClosedPipes(argv, {{"XDG_CONFIG_HOME", home.string()}}, 2).status;
+    status = test::RunProgramIntoClosedPipes(argv, Environment(), 2).status;
   }
   EXPECT_EQ(status, 0);
   for (const auto& logger : loggers) EXPECT_TRUE(test::FlashHoldsImage(logger->Flash(), 1));

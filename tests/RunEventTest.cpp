@@ -33,6 +33,44 @@ TEST_P(RunEventLines, AreTheObjectThatScriptsReadAndComeBackTheSame) {
 
 constexpr const char* kAt = "12-07-50";
 
+// An attempt whose row has every cell.
+TAttempt FullAttempt() {
+  TAttempt attempt;
+  attempt.attemptId = "0b6d3c5e-8a51-4c1e-9d0f-2a7c4e6b8f13";
+  attempt.started = 1714564800;
+  attempt.ended = 1714565270;
+  attempt.duration = milliseconds(470'640);
+  attempt.port = "/dev/ttyUSB0";
+  attempt.adapter = "USB path 1-2, FTDI FT232R USB UART";
+  attempt.classBefore = 26135;
+  attempt.versionBefore = 0x0133;
+  attempt.image = "built-in Orv7WD V1.52 F5438 WD A10 BL3.0";
+  attempt.imageSha256 = std::string(64, 'a');
+  attempt.exitStatus = 0;
+  attempt.state = TLoggerState::Updated;
+  attempt.repeats = 1;
+  attempt.outcome = "Update Orv7WD V1.52 succesfully completed.";
+  attempt.label = "A1";
+  attempt.station = "station-7";
+  return attempt;
+}
+
+constexpr const char* kFullAttemptObject =
+    R"({"adapter":"USB path 1-2, FTDI FT232R USB UART","attempt_id":"0b6d3c5e-8a51-4c1e-9d0f-2a7c4e6b8f13",)"
+    R"("class_before":26135,"duration_ms":470640,"ended":1714565270,"exit_status":0,)"
+    R"("image":"built-in Orv7WD V1.52 F5438 WD A10 BL3.0",)"
+    R"("image_sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",)"
+    R"("label":"A1","logger_state":"updated","outcome":"Update Orv7WD V1.52 succesfully completed.",)"
+    R"("port":"/dev/ttyUSB0","repeats":1,"started":1714564800,"station":"station-7","version_before":"1.51"})";
+
+// A logger left alone that never told its class: no class, version or exit status.
+TAttempt BareAttempt() {
+  TAttempt attempt;
+  attempt.attemptId = "5f0c2d1a-3b4e-4f60-8a7b-9c0d1e2f3a4b";
+  attempt.port = "COM3";
+  return attempt;
+}
+
 TRunEvent At(TRunEventKind what, std::optional<std::string> port = std::nullopt,
              std::optional<std::string> label = std::nullopt) {
   return {std::move(what), kAt, std::move(port), std::move(label)};
@@ -103,7 +141,20 @@ INSTANTIATE_TEST_SUITE_P(
         TEventCase{"BenchOutcomeWithTheRateAndAFailure",
                    At(TBenchOutcomeEvent{44, TBenchCounters{40, 2, 0, 42}, 58L, "/dev/ttyUSB3"}),
                    R"({"exit_status":44,"failed":2,"first_failed_port":"/dev/ttyUSB3","passed":40,"per_hour":58,)"
-                   R"("skipped":0,"time":"12-07-50","total":42})"}),
+                   R"("skipped":0,"time":"12-07-50","total":42})"},
+        TEventCase{"AttemptRow", At(TAttemptRowEvent{FullAttempt()}, std::nullopt, "A1"),
+                   std::string(R"({"attempt":)") + kFullAttemptObject + R"(,"label":"A1","time":"12-07-50"})"},
+        TEventCase{"AttemptRowOfALoggerLeftAlone", At(TAttemptRowEvent{BareAttempt()}),
+                   R"({"attempt":{"adapter":"","attempt_id":"5f0c2d1a-3b4e-4f60-8a7b-9c0d1e2f3a4b",)"
+                   R"("duration_ms":0,"ended":0,"image":"","image_sha256":"","label":"",)"
+                   R"("logger_state":"not-changed","outcome":"","port":"COM3","repeats":0,"started":0,"station":""},)"
+                   R"("time":"12-07-50"})"},
+        TEventCase{"DatabaseAway",
+                   At(TDatabaseEvent{"away", "postgresql://station:***@db.plant/quality", "Connection refused", 3}),
+                   R"({"database":"away","failure":"Connection refused","spooled":3,"time":"12-07-50",)"
+                   R"("uri":"postgresql://station:***@db.plant/quality"})"},
+        TEventCase{"DatabaseBack", At(TDatabaseEvent{"back", "postgres://db.plant/quality", "", 0}),
+                   R"({"database":"back","spooled":0,"time":"12-07-50","uri":"postgres://db.plant/quality"})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunEventLine, StaysValidJsonForTextThatIsNotUtf8) {
@@ -112,6 +163,19 @@ TEST(RunEventLine, StaysValidJsonForTextThatIsNotUtf8) {
   ASSERT_TRUE(decoded) << line;
   EXPECT_EQ(std::get<TReportLineEvent>(decoded->what).text, "Start at serial port /dev/orv-\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(decoded->port, "/dev/\xEF\xBF\xBD");
+}
+
+// The spool's lines: an attempt's object alone.
+TEST(AttemptLine, IsTheObjectOfTheRowEventAndComesBackTheSame) {
+  EXPECT_EQ(AttemptLine(FullAttempt()), kFullAttemptObject);
+  EXPECT_EQ(DecodeAttemptLine(kFullAttemptObject), FullAttempt());
+  EXPECT_EQ(DecodeAttemptLine(AttemptLine(BareAttempt())), BareAttempt());
+  const std::string line = AttemptLine(FullAttempt());
+  // What a crash in the middle of its write leaves, and lines of another kind.
+  EXPECT_EQ(DecodeAttemptLine(line.substr(0, line.size() - 1)), std::nullopt);
+  EXPECT_EQ(DecodeAttemptLine(""), std::nullopt);
+  EXPECT_EQ(DecodeAttemptLine(R"({"attempt_id":"x"})"), std::nullopt);
+  EXPECT_EQ(DecodeAttemptLine(RunEventLine(At(TReportLineEvent{"Start"}))), std::nullopt);
 }
 
 struct TNoEventCase {
@@ -150,7 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"class":26135,"port":"p","slot":"updating","time":"12-07-50","version":"1.5"})"},
         TNoEventCase{"SlotWithSomeCounters", R"({"passed":1,"port":"p","slot":"passed","time":"12-07-50"})"},
         TNoEventCase{"ClassBeyondItsRange",
-                     R"({"class":65536,"port":"p","slot":"updating","time":"12-07-50","version":"1.52"})"}),
+                     R"({"class":65536,"port":"p","slot":"updating","time":"12-07-50","version":"1.52"})"},
+        TNoEventCase{"AttemptNotAnObject", R"({"attempt":"row","time":"12-07-50"})"},
+        TNoEventCase{"AttemptWithoutItsId",
+                     R"({"attempt":{"adapter":"","duration_ms":0,"ended":0,"image":"","image_sha256":"",)"
+                     R"("label":"","logger_state":"not-changed","outcome":"","port":"COM3","repeats":0,"started":0,)"
+                     R"("station":""},"time":"12-07-50"})"},
+        TNoEventCase{"DatabaseWithoutItsUri", R"({"database":"away","spooled":0,"time":"12-07-50"})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_P(BenchProgramFile, ChangedWhileTheBenchRuns) {
   argv.push_back(logger.PortPath());
   // The link names the file with every link on its way resolved.
   const fs::path programFile = fs::canonical(program);
-  const test::TRunResult run = test::RunProgram(argv, {{"XDG_CONFIG_HOME", home.string()}}, home, [&](pid_t pid) {
+  const test::TRunResult run = test::RunProgram(argv, Environment(), home, [&](pid_t pid) {
     const bool running = WaitFor([&] {
       std::error_code error;
       return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == programFile;
@@ -110,7 +110,7 @@ TEST_P(BenchProgramFile, ChangedWhileTheBenchRuns) {
   EXPECT_EQ(logger.Counters().programmingStarts, 0);
   const std::string why =
       "cannot start a process for this port: cannot start " + program.string() + ": " + std::strerror(EACCES);
-  EXPECT_TRUE(rows[1].ends_with("," + why + ",")) << rows[1];  // no label
+  EXPECT_NE(rows[1].find("," + why + ",,"), std::string::npos) << rows[1];  // no label, then the attempt's id
   if (!GetParam().json) {
     EXPECT_NE(run.err.find("[" + logger.PortPath() + "] " + why + "\n"), std::string::npos) << run.err;
     return;

@@ -5,12 +5,12 @@
 #include "engine/uCommThread.h"
 #include "multiport/SeveralPorts.h"
 #include "station/Bench.h"
-#include "station/CsvRecord.h"
+#include "station/RecordSinks.h"
 
 int main(int argc, char** argv) {
   using namespace orv;
   const TCliPacing pacing = CliPacing();
-  const TCliRequest request = PrepareCliRun(argc, argv, pacing, OpenCsvRecord);
+  const TCliRequest request = PrepareCliRun(argc, argv, pacing, OpenRecords);
   if (request.exitStatus) return *request.exitStatus;
   TCliConsole console = RunConsole(request.SeveralLoggers());
   TAttemptSink* const record = request.record.get();

@@ -64,8 +64,12 @@ Options:
       --record FILE     append a CSV row for every attempt to FILE: start and
                         end, port, adapter, class and version before, image
                         and its SHA-256, exit status, logger state, duration,
-                        repeats, outcome, label; an empty FILE gets a
-                        header row
+                        repeats, outcome, label, attempt id; an empty FILE
+                        gets a header row. A FILE that begins with
+                        postgresql:// or postgres:// is a database's URI
+                        (not on Windows): a row in its table orv7_attempt,
+                        kept in a spool while it does not answer. Once for
+                        each record
       --expect-sha256 HEX
                         update only with an image (built-in or --file) whose
                         SHA-256 is HEX, as --record writes it; otherwise
@@ -84,6 +88,9 @@ Options:
       --json            a JSON object per notification instead of report lines
       --stdin-control   a line "cancel" on standard input, or its end, cancels
                         (used for the runs of several ports)
+      --attempt-row     with --json: an object with the attempt's whole row
+                        before the last one (used for the runs of several
+                        ports)
   -h, --help            show this text
       --version         show the program's version
       --                the arguments after it are ports, also one that
@@ -187,6 +194,10 @@ bool IsOptionWord(const std::string& arg) {
 
 bool NeedsServiceMode(const std::string& word) { return !StartsWithFolded<char>(word, "mf:"); }
 
+bool IsDatabaseRecord(const std::string& record) {
+  return record.starts_with("postgresql://") || record.starts_with("postgres://");
+}
+
 TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
   TCliOptions options;
   std::set<std::string> valueOptionsGiven;
@@ -262,8 +273,14 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
       if (options.logFile.empty()) throw EUsage("--log needs a file name");
       takenByUpdate(arg);
     } else if (arg == "--record") {
-      options.recordFile = value();
-      if (options.recordFile.empty()) throw EUsage("--record needs a file name");
+      const std::string& record = anotherValue();
+      if (record.empty()) throw EUsage("--record needs a file name or a postgresql:// URI");
+      // Not quoted: a URI may hold a password.
+      if (std::find(options.records.begin(), options.records.end(), record) != options.records.end())
+        throw EUsage("--record given twice with one value");
+      options.records.push_back(record);
+      // A port process gets no database: its rows go there through this process.
+      shared = !IsDatabaseRecord(record);
       takenByUpdate(arg);
     } else if (arg == "--watch") {
       options.watch = true;
@@ -294,6 +311,9 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
       shared = false;
     } else if (arg == "--stdin-control") {
       options.stdinControl = true;
+    } else if (arg == "--attempt-row") {
+      options.attemptRow = true;
+      shared = false;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw EUsage("unknown option " + arg + " (a port that begins with \"-\" goes after --)");
     } else if (IsOptionWord(arg)) {
@@ -317,6 +337,7 @@ TCliOptions ParseCliArguments(const std::vector<std::string>& args) {
     throw EUsage("--watch needs the ports to watch, or --all-ports");
   if (options.watch && options.infoOnly) throw EUsage("--info-only and --watch cannot be used together");
   if (options.skipCurrent && !options.watch) throw EUsage("--skip-current needs --watch");
+  if (options.attemptRow && !options.json) throw EUsage("--attempt-row needs --json");
   if (slotsGiven && !options.watch)
     throw EUsage((options.slots.empty() ? "--slots" : "--slot") + std::string(" needs --watch"));
   if (!options.label.empty() && (options.watch || options.allPorts || options.ports.size() > 1))

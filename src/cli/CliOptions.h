@@ -25,13 +25,16 @@ struct TCliOptions {
   std::vector<std::string> ports;  // as the port box would hold them; none: the first adapter
   bool allPorts = false;     // every listed USB serial adapter
   std::string logFile;       // --log: append the report to this file
-  std::string recordFile;    // --record: append a CSV row per attempt to this file
+  // --record, once for each: a CSV file, or a database (IsDatabaseRecord),
+  // that takes a row for every attempt
+  std::vector<std::string> records;
   bool watch = false;        // --watch: a slot per port updates every logger put on it, once
   bool skipCurrent = false;  // --skip-current: leave a logger alone that runs the image already
   std::vector<TSlotPlace> slots;  // --slot, and those of --slots once AddSlotsFile has read them
   std::string slotsFile;     // --slots: a file of slots, one "LABEL = WHERE" a line
   std::string label;         // --label: the label of one port's attempts
   bool stdinControl = false; // a line "cancel" on standard input, or its end, cancels
+  bool attemptRow = false;   // --attempt-row: with --json, the attempt's row as an event of its own
   bool yes = false;          // answer every question with Yes
   std::optional<int> maxRepeats;
   std::string firmwareFile;  // --file: update from this firmware file
@@ -46,10 +49,14 @@ struct TCliOptions {
   bool version = false;
   std::vector<std::string> optionWords;  // cc:- cf:- ci:- cp:- mf:+ mf:- f:+ as given
   // The arguments that every port's run shares: all but the ports, --all-ports,
-  // --json, --watch, --skip-current, --slot, --slots and --label, in the order
-  // given.
+  // --json, --watch, --skip-current, --slot, --slots, --label, --attempt-row
+  // and the --record of a database, in the order given.
   std::vector<std::string> sharedArgs;
 };
+
+// Whether a --record names a PostgreSQL database: a libpq connection URI,
+// which begins with postgresql:// or postgres://. Any other is a CSV file.
+bool IsDatabaseRecord(const std::string& record);
 
 // A command line that cannot be followed; the message says what is wrong.
 class EUsage : public std::runtime_error {
@@ -65,8 +72,9 @@ class EUsage : public std::runtime_error {
 // --max-repeats, --watch, --skip-current), but --diagnose takes one port;
 // --watch needs its ports, its slots or --all-ports and goes without
 // --info-only; --skip-current, --slot and --slots go only with --watch,
-// --label only with a single port; two slots with one label or one place.
-// --slot is the one option with a value that may be given more than once.
+// --label only with a single port, --attempt-row only with --json; two slots
+// with one label or one place. --slot and --record are the options with a
+// value that may be given more than once (--record not twice with one value).
 // The arguments after "--" are ports, also those that begin with "-".
 TCliOptions ParseCliArguments(const std::vector<std::string>& args);
 

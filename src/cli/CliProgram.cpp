@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -318,8 +319,12 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
     if (const std::string failure = CanAppendToFile(options.logFile); !failure.empty())
       return end(Refuse(options, "cannot write to the log \"" + options.logFile + "\": " + failure));
   }
-  if (!options.recordFile.empty()) {
-    request.record = openRecord(options.recordFile);
+  if (!options.records.empty()) {
+    try {
+      request.record = openRecord(options.records);
+    } catch (const std::runtime_error& e) {
+      return end(Refuse(options, e.what()));
+    }
     if (const std::string why = request.record->WhyNoRowCanBeTaken(); !why.empty()) return end(Refuse(options, why));
   }
 

@@ -20,14 +20,16 @@ struct TCliRequest {
   std::optional<int> exitStatus;  // set: the program ends with it, without a run
   TCliOptions options;
   std::vector<std::string> ports;        // where the runs go (the bench's first slots)
-  std::unique_ptr<TAttemptSink> record;  // --record; none without it
+  std::unique_ptr<TAttemptSink> record;  // the sinks of --record; none without it
 
   // The bench, or more than one port.
   bool SeveralLoggers() const { return options.watch || ports.size() > 1; }
 };
 
-// Opens the record that --record names.
-using TRecordOpener = std::unique_ptr<TAttemptSink> (*)(const std::string& where);
+// Opens the sinks of the records that --record names, one sink for all of
+// them. Raises std::runtime_error, with a message that says why, for one
+// that cannot be opened.
+using TRecordOpener = std::unique_ptr<TAttemptSink> (*)(const std::vector<std::string>& records);
 
 // Everything before the runs; makes `pacing`'s worker the worker of every run
 // and opens the record with `openRecord`.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "catalogue/uFWVersions.h"
 #include "engine/uOptions.h"
@@ -38,7 +39,7 @@ class TCliWindow {
         FPort(port),
         FRecord(record) {
     // Asked before the run: the adapter may be gone at its end.
-    if (FRecord) FAdapter = AdapterText(port);
+    if (RowWanted()) FAdapter = AdapterText(port);
   }
   ~TCliWindow() { ClearBar(); }
 
@@ -61,6 +62,7 @@ class TCliWindow {
   }
 
   void Show(std::int32_t code, std::int32_t value, const TNotifyReaction& reaction) {
+    TellRecordNews();
     if (code == ncDeviceClass) FLastRunsAnswer = TLoggerAnswer{static_cast<std::uint16_t>(value), 0};
     if (code == ncFirmwareVersion && FLastRunsAnswer) FLastRunsAnswer->version = static_cast<std::uint16_t>(value);
     FTracker.Observe(code, value);
@@ -135,7 +137,8 @@ class TCliWindow {
     const TLoggerState state = FTracker.State();
     FConsole.err << LoggerStateAdvice(state) << std::endl;
     Log(RunResultText(status, state));
-    if (FRecord) Record(status, state);
+    if (RowWanted()) Record(status, state);
+    if (FRecord) CloseRecord();
     if (FLogLinesLost > 0)
       FConsole.err << CliMessage(LostLogLinesText(FLogLinesLost, FOptions.logFile, FLogFailure)) << std::endl;
     if (FOptions.json) WriteEvent(TRunOutcomeEvent{status, state, FOutcome, FLogLinesLost});
@@ -164,20 +167,47 @@ class TCliWindow {
     if (FOptions.json) WriteEvent(TLogErrorEvent{failure});
   }
 
+  // The attempt's row goes to the record, and to the process that runs this
+  // one when it asks for it (--attempt-row).
+  bool RowWanted() const { return FRecord || FOptions.attemptRow; }
+
   // The attempt's row in the record; a row that the record does not take is
-  // said, and the run's result stands.
+  // said, and the run's result stands. With --attempt-row then as an event:
+  // the process that gets it takes the row as recorded here.
   void Record(int status, TLoggerState state) {
     FAttempt.End();
-    const std::string failure = FRecord->Append(FAttempt.Row({.port = FPort,
-                                                              .adapter = FAdapter,
-                                                              .firmwareFile = FOptions.firmwareFile,
-                                                              .exitStatus = status,
-                                                              .state = state,
-                                                              .outcome = FOutcome,
-                                                              .label = FOptions.label}));
-    if (failure.empty()) return;
-    FConsole.err << CliMessage(FRecord->LostRowText(failure)) << std::endl;
-    if (FOptions.json) WriteEvent(TRecordErrorEvent{failure});
+    const TAttempt row = FAttempt.Row({.port = FPort,
+                                       .adapter = FAdapter,
+                                       .firmwareFile = FOptions.firmwareFile,
+                                       .exitStatus = status,
+                                       .state = state,
+                                       .outcome = FOutcome,
+                                       .label = FOptions.label});
+    const std::string failure = FRecord ? FRecord->Append(row) : std::string();
+    if (!failure.empty()) {
+      FConsole.err << CliMessage(FRecord->LostRowText(failure)) << std::endl;
+      if (FOptions.json) WriteEvent(TRecordErrorEvent{failure});
+    }
+    if (FOptions.attemptRow) WriteEvent(TAttemptRowEvent{row});
+  }
+
+  // What the record tells of itself (a database gone away or back): on
+  // standard error, and with --json as its events.
+  void TellRecordNews() {
+    if (!FRecord) return;
+    for (const TRecordNews& news : FRecord->TakeNews()) {
+      ClearBar();
+      FConsole.err << CliMessage(news.text) << std::endl;
+      if (FOptions.json && news.event) WriteEvent(*news.event);
+    }
+  }
+
+  // The record's end, before the run's last event: what became of the rows
+  // on their way.
+  void CloseRecord() {
+    const std::vector<std::string> closing = FRecord->Close();
+    TellRecordNews();
+    for (const std::string& line : closing) FConsole.err << CliMessage(line) << std::endl;
   }
 
   // The bar, its percent and the time left, within the terminal's width: the

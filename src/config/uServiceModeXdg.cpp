@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/XdgFolder.h"
 #include "uIniFile.h"
 #include "uServiceMode.h"
 
@@ -24,11 +25,9 @@ std::optional<std::int64_t> ServiceCode(const std::filesystem::path& systemFile)
 }  // namespace
 
 std::optional<std::filesystem::path> UserSettingsFile(const char* xdgConfigHome, const char* home) {
-  if (xdgConfigHome != nullptr && std::filesystem::path(xdgConfigHome).is_absolute()) {
-    return xdgConfigHome / kSettingsName;
-  }
-  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / ".config" / kSettingsName;
-  return std::nullopt;
+  const auto folder = XdgFolder(xdgConfigHome, home, ".config");
+  if (!folder) return std::nullopt;
+  return *folder / kSettingsName;
 }
 
 bool IsServiceMode(const std::filesystem::path& userFile, const std::filesystem::path& systemFile) {

@@ -154,6 +154,11 @@ void TPortRunner::ReadErrors(TPortRun& run) {
 // Called with the lock held. A line that is no event, or a garbled one, never
 // gets here.
 void TPortRunner::OnEvent(TPortRun& run, TRunEvent event) {
+  // The row is this process's to record, and no one else's to read.
+  if (const auto* row = std::get_if<TAttemptRowEvent>(&event.what)) {
+    run.processRow = row->attempt;
+    return;
+  }
   const TReportText reportText = std::visit(
       TOverloaded{
           [&](const TReportLineEvent& line) -> TReportText {
@@ -193,12 +198,27 @@ void TPortRunner::OnEvent(TPortRun& run, TRunEvent event) {
   }
 }
 
-void TPortRunner::Flush(const std::vector<TScreenLine>& screen, int bells) {
+// With the lock held. Above the lines drawn in place, when there are any.
+void TPortRunner::TakeRecordNews() {
+  if (!FRecord) return;
+  for (const TRecordNews& news : FRecord->TakeNews()) {
+    if (FOptions.json && news.event) FOutputLines.push_back(RunEventLine({*news.event}));
+    (FDrawLines ? FNotices : FErrorLines).push_back(CliMessage(news.text));
+  }
+}
+
+// The lines queued for standard output and standard error. With the lock held.
+void TPortRunner::WriteQueuedLines() {
   for (const std::string& line : FOutputLines) FConsole.out << line << '\n';
   FConsole.out.flush();
   for (const std::string& line : FErrorLines) FConsole.err << line << '\n';
   FOutputLines.clear();
   FErrorLines.clear();
+}
+
+void TPortRunner::Flush(const std::vector<TScreenLine>& screen, int bells) {
+  TakeRecordNews();
+  WriteQueuedLines();
   if (FDrawLines) {
     const std::size_t columns = FConsole.ErrColumns();
     if (!FNotices.empty()) WriteAboveTheLines(columns);
@@ -272,20 +292,37 @@ std::vector<std::string> TPortRunner::Finish(TPortRun& run) {
     if (!run.outcome.empty()) log(run.outcome);
     log(RunResultText(run.Status(), run.State()));
   }
-  if (!run.exitStatus && FRecord) {
-    const TAttempt attempt = run.attempt.Row({.port = run.port,
-                                              .adapter = AdapterText(run.port),
-                                              .firmwareFile = FOptions.firmwareFile,
-                                              .exitStatus = run.Status(),
-                                              .state = run.State(),
-                                              .outcome = run.Outcome(),
-                                              .label = run.label});
-    if (const std::string failure = FRecord->Append(attempt); !failure.empty())
-      lines.push_back(TaggedLine(run.shownName, FRecord->LostRowText(failure)));
+  // A process that sent its row has recorded its attempt, also when it
+  // crashed before its final event.
+  std::string lostRow;
+  if (FRecord && run.processRow) {
+    lostRow = FRecord->AppendFromPortProcess(*run.processRow);
+  } else if (FRecord && !run.exitStatus) {
+    lostRow = FRecord->Append(run.attempt.Row({.port = run.port,
+                                               .adapter = AdapterText(run.port),
+                                               .firmwareFile = FOptions.firmwareFile,
+                                               .exitStatus = run.Status(),
+                                               .state = run.State(),
+                                               .outcome = run.Outcome(),
+                                               .label = run.label}));
   }
+  if (!lostRow.empty()) lines.push_back(TaggedLine(run.shownName, FRecord->LostRowText(lostRow)));
   if (run.logLinesLost > 0)
     lines.push_back(TaggedLine(run.shownName, LostLogLinesText(run.logLinesLost, FOptions.logFile, run.logError)));
   return lines;
+}
+
+void TPortRunner::CloseRecord() {
+  if (!FRecord) return;
+  const std::vector<std::string> closing = FRecord->Close();
+  std::lock_guard lock(FMutex);
+  TakeRecordNews();
+  // Below the lines drawn in place, which stay as they were last drawn.
+  for (std::string& notice : FNotices) FErrorLines.push_back(std::move(notice));
+  FNotices.clear();
+  for (const std::string& line : closing) FErrorLines.push_back(CliMessage(line));
+  WriteQueuedLines();
+  FConsole.err.flush();
 }
 
 std::optional<std::string> LabelOf(const std::string& label) {
@@ -299,8 +336,11 @@ std::vector<std::string> PortProcessArguments(const TCliOptions& options, const 
   // its slot until Ctrl-C: its runs are repeated a few times, not for ever.
   if (options.watch && !options.maxRepeats)
     args.insert(args.end(), {"--max-repeats", std::to_string(kBenchMaxRepeats)});
+  args.push_back("--json");
+  // The rows for a database go there through this process.
+  if (std::any_of(options.records.begin(), options.records.end(), IsDatabaseRecord)) args.push_back("--attempt-row");
   // The questions were asked once, before any run started.
-  args.insert(args.end(), {"--json", "--yes", "--stdin-control", "--", run.port});
+  args.insert(args.end(), {"--yes", "--stdin-control", "--", run.port});
   return args;
 }
 

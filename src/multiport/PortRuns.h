@@ -55,6 +55,7 @@ struct TPortRun {
   TRunClock::time_point remainingSince;
   TLoggerStateTracker tracker;  // for a process that ends without its final event
   TAttemptTracker attempt;      // from its process's start to its end
+  std::optional<TAttempt> processRow;  // the row that its process sent (--attempt-row)
   std::vector<std::string> errorLines;
   std::string logError;    // why its report log lost lines
   int logLinesLost = 0;
@@ -115,17 +116,26 @@ class TPortRunner {
   // A run under way as a line shows it: percent, time left, last step.
   std::vector<TLinePart> ProgressParts(const TPortRun& run) const;
 
-  // After a run's process has ended: writes what a process that ended
-  // without its final event (a crash) did not write, its result to the report
-  // log and its row to the record; returns the lines that the user is still
-  // to read about it (what a crashed process said, when the console drew
-  // lines; the lines its report log lost). Without the lock.
+  // After a run's process has ended: hands the row that it sent to the
+  // record's sinks that it leaves to this process, and writes what a process
+  // that ended without its final event (a crash) did not write, its result
+  // to the report log and its row to the record; returns the lines that the
+  // user is still to read about it (what a crashed process said, when the
+  // console drew lines; the lines its report log lost). Without the lock.
   std::vector<std::string> Finish(TPortRun& run);
+
+  // After the last run has finished, before the summary: waits a short while
+  // for the record's rows on their way, then writes what the record still
+  // has to tell and what became of the rows that did not arrive. Without the
+  // lock, once no reader is left.
+  void CloseRecord();
 
  private:
   void ReadOutput(TPortRun& run);
   void ReadErrors(TPortRun& run);
   void OnEvent(TPortRun& run, TRunEvent event);
+  void TakeRecordNews();
+  void WriteQueuedLines();
   void EndWithoutProcess(TPortRun& run, const std::string& why);
   void WriteAboveTheLines(std::size_t columns);
   void Draw(const std::vector<std::string>& screen, std::size_t columns);

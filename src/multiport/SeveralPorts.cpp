@@ -80,6 +80,7 @@ class TSeveralPorts {
 
     for (const auto& run : FRuns)
       for (const std::string& line : FRunner.Finish(*run)) FConsole.err << line << '\n';
+    FRunner.CloseRecord();
 
     if (FRunner.Options().json) {
       TPortsOutcomeEvent end{status, updated, static_cast<int>(FRuns.size())};

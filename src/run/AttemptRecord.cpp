@@ -1,15 +1,38 @@
 #include "AttemptRecord.h"
 
+#include <array>
+#include <cstdio>
 #include <exception>
+#include <random>
 #include <vector>
 
 #include "catalogue/uFWVersions.h"
 #include "config/uComPorts.h"
 #include "engine/uCommNotify.h"
 #include "link/SerialPort.h"
+#include "platform/HostName.h"
 #include "platform/Sha256.h"
 
 namespace orv {
+
+std::string NewAttemptId() {
+  std::random_device random;
+  std::array<std::uint8_t, 16> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    const std::uint32_t word = random();
+    for (std::size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
+  }
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the variant of RFC 4122
+  std::string id;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+    id += digits;
+  }
+  return id;
+}
 
 void TAttemptTracker::Observe(std::int32_t code, std::int32_t value, TNotifyAction action) {
   const auto word = static_cast<std::uint16_t>(value & 0xFFFF);
@@ -33,8 +56,9 @@ std::chrono::milliseconds TAttemptTracker::Duration() const {
 
 TAttempt TAttemptTracker::Row(const TAttemptEnd& end) const {
   TAttempt attempt;
-  attempt.started = FStarted.local;
-  attempt.ended = Ended().local;
+  attempt.attemptId = FAttemptId;
+  attempt.started = FStarted.wall;
+  attempt.ended = Ended().wall;
   attempt.duration = Duration();
   attempt.port = end.port;
   attempt.adapter = end.adapter;
@@ -48,10 +72,11 @@ TAttempt TAttemptTracker::Row(const TAttemptEnd& end) const {
   attempt.repeats = Repeats();
   attempt.outcome = end.outcome;
   attempt.label = end.label;
+  attempt.station = HostName();
   return attempt;
 }
 
-TAttemptTracker::TMoment TAttemptTracker::Now() { return {LocalTimeNow(), std::chrono::steady_clock::now()}; }
+TAttemptTracker::TMoment TAttemptTracker::Now() { return {std::time(nullptr), std::chrono::steady_clock::now()}; }
 
 std::int32_t ImageToWrite(const std::string& firmwareFile) { return firmwareFile.empty() ? 1 : 0; }
 
@@ -66,19 +91,11 @@ std::string ImageSha256(std::int32_t source) {
   std::string lines;
   const std::int32_t last = GetImageLastLine(source);
   for (std::int32_t index = 0; index <= last; ++index) lines += GetImageLine(source, index) + '\n';
-  TSha256 digest{};
   try {
-    digest = Sha256(lines);
+    return HexDigits(Sha256(lines));
   } catch (const std::exception&) {
     return {};  // the row goes without it rather than not at all
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0F];
-  }
-  return hex;
 }
 
 std::string AdapterText(const std::string& port) {

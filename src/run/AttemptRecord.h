@@ -10,6 +10,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LoggerState.h"
 #include "uitext/uNotifyText.h"
@@ -18,8 +19,9 @@ namespace orv {
 
 // One row of the record.
 struct TAttempt {
-  std::tm started{};  // local time
-  std::tm ended{};
+  std::string attemptId;  // a random UUID that names the attempt in every record
+  std::time_t started{};
+  std::time_t ended{};
   std::chrono::milliseconds duration{0};
   std::string port;
   std::string adapter;  // as AdapterText gives it
@@ -32,7 +34,14 @@ struct TAttempt {
   int repeats = 0;
   std::string outcome;
   std::string label;  // the bench slot's (--slot) or the run's (--label); may be empty
+  std::string station;  // the host's name, where the attempt was made
+
+  bool operator==(const TAttempt&) const = default;
 };
+
+// A new attempt's id: a random UUID (version 4) in lower-case hexadecimal,
+// 8-4-4-4-12 digits.
+std::string NewAttemptId();
 
 // What the caller of an attempt knows of it for its row: where it ran, with
 // which firmware file (--file; empty: the built-in image) and how it ended.
@@ -46,10 +55,10 @@ struct TAttemptEnd {
   std::string label{};
 };
 
-// One attempt as the record sees it, from when the tracker is made: when it
-// began and ended, and what the notifications of its runs tell: the class and
-// version that the logger answered with first, the image compared last, and
-// how many runs were repeats. It makes the attempt's row.
+// One attempt as the record sees it, from when the tracker is made: its id,
+// when it began and ended, and what the notifications of its runs tell: the
+// class and version that the logger answered with first, the image compared
+// last, and how many runs were repeats. It makes the attempt's row.
 class TAttemptTracker {
  public:
   // `action` is what the front end does on the notification.
@@ -60,6 +69,7 @@ class TAttemptTracker {
   // run) ends when it began.
   void End();
 
+  const std::string& AttemptId() const { return FAttemptId; }
   std::optional<std::uint16_t> ClassBefore() const { return FClassBefore; }
   std::optional<std::uint16_t> VersionBefore() const { return FVersionBefore; }
   std::optional<std::int32_t> Image() const { return FImage; }
@@ -75,12 +85,13 @@ class TAttemptTracker {
 
  private:
   struct TMoment {
-    std::tm local{};
+    std::time_t wall{};
     std::chrono::steady_clock::time_point steady;
   };
   static TMoment Now();
   const TMoment& Ended() const { return FEnded ? *FEnded : FStarted; }
 
+  std::string FAttemptId = NewAttemptId();
   TMoment FStarted = Now();
   std::optional<TMoment> FEnded;
   std::optional<std::uint16_t> FClassBefore;
@@ -111,8 +122,27 @@ std::string ImageSha256(std::int32_t source);
 // adapter.
 std::string AdapterText(const std::string& port);
 
-// Where the attempts' rows go (--record): the program picks the sink
-// (station/CsvRecord.h) and hands it to the front end that ends an attempt.
+// A database of the record (--record postgresql://...) that stopped taking
+// rows, or takes them again.
+struct TDatabaseEvent {
+  std::string state;     // "away" or "back"
+  std::string database;  // its URI, its password left out
+  std::string failure;   // away: why; empty when it is back
+  int spooled = 0;       // the rows that wait for it in its spool
+
+  bool operator==(const TDatabaseEvent&) const = default;
+};
+
+// What a sink tells of itself while the runs go on: a line for standard
+// error, and with --json an event where there is one.
+struct TRecordNews {
+  std::string text;
+  std::optional<TDatabaseEvent> event;
+};
+
+// Where the attempts' rows go (--record): the program picks the sinks
+// (station/RecordSinks.h) and hands them to the front end that ends an
+// attempt.
 class TAttemptSink {
  public:
   virtual ~TAttemptSink() = default;
@@ -124,8 +154,23 @@ class TAttemptSink {
   // Takes the attempt's row. Returns an empty string, or why it could not.
   virtual std::string Append(const TAttempt& attempt) = 0;
 
+  // Takes the row of an attempt that a port process ran and wrote to the
+  // sinks that port processes write themselves (a CSV file, which they are
+  // given as well): only a sink that they leave to the process that runs
+  // them (a database) takes it. Returns an empty string, or why it could not.
+  virtual std::string AppendFromPortProcess(const TAttempt& attempt) = 0;
+
   // What the user reads when the sink did not take a row for `reason`.
   virtual std::string LostRowText(const std::string& reason) const = 0;
+
+  // What the sink has to tell since the last call (a database that went away
+  // or came back). The front end asks now and then, on its own thread.
+  virtual std::vector<TRecordNews> TakeNews() { return {}; }
+
+  // The rows' end: waits a short while for rows still on their way, then
+  // tells what became of those that did not arrive, as lines for standard
+  // error. No row is taken after it.
+  virtual std::vector<std::string> Close() { return {}; }
 };
 
 }  // namespace orv

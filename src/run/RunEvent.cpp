@@ -45,6 +45,22 @@ constexpr const char* kSkipped = "skipped";
 constexpr const char* kTotal = "total";
 constexpr const char* kPerHour = "per_hour";
 constexpr const char* kBench = "bench";
+constexpr const char* kAttempt = "attempt";
+constexpr const char* kAttemptId = "attempt_id";
+constexpr const char* kStation = "station";
+constexpr const char* kStarted = "started";
+constexpr const char* kEnded = "ended";
+constexpr const char* kDurationMs = "duration_ms";
+constexpr const char* kAdapter = "adapter";
+constexpr const char* kClassBefore = "class_before";
+constexpr const char* kVersionBefore = "version_before";
+constexpr const char* kImage = "image";
+constexpr const char* kImageSha256 = "image_sha256";
+constexpr const char* kRepeats = "repeats";
+constexpr const char* kDatabase = "database";
+constexpr const char* kUri = "uri";
+constexpr const char* kFailure = "failure";
+constexpr const char* kSpooled = "spooled";
 
 // A firmware version word, which an event writes as VersionText does: "1.52".
 struct TVersionWord {
@@ -105,6 +121,8 @@ bool Read(const json& field, TVersionWord& value) {
   // Written otherwise ("1.5", "01.52") it is no version that an event holds.
   return VersionText(value.word) == text;
 }
+
+bool Read(const json& field, TAttempt& value);
 
 // The fields of one object as a kind of event takes them. A field that is
 // missing where the kind needs it, or holds another type, makes the object a
@@ -257,6 +275,75 @@ void Take(TFields& fields, TBenchOutcomeEvent& event) {
   event.firstFailedPort = fields.Optional<std::string>(kFirstFailedPort);
 }
 
+// An attempt's row: its moments as seconds since 1970 (UTC), the rest as the
+// record's columns are named.
+void Put(json& object, const TAttempt& attempt) {
+  object[kAttemptId] = attempt.attemptId;
+  object[kStation] = attempt.station;
+  object[kStarted] = attempt.started;
+  object[kEnded] = attempt.ended;
+  object[kDurationMs] = attempt.duration.count();
+  object[kPort] = attempt.port;
+  object[kAdapter] = attempt.adapter;
+  if (attempt.classBefore) object[kClassBefore] = *attempt.classBefore;
+  if (attempt.versionBefore) object[kVersionBefore] = VersionText(*attempt.versionBefore);
+  object[kImage] = attempt.image;
+  object[kImageSha256] = attempt.imageSha256;
+  if (attempt.exitStatus) object[kExitStatus] = *attempt.exitStatus;
+  object[kLoggerState] = LoggerStateName(attempt.state);
+  object[kRepeats] = attempt.repeats;
+  object[kOutcome] = attempt.outcome;
+  object[kLabel] = attempt.label;
+}
+
+void Take(TFields& fields, TAttempt& attempt) {
+  attempt.attemptId = fields.Needed<std::string>(kAttemptId);
+  attempt.station = fields.Needed<std::string>(kStation);
+  attempt.started = fields.Needed<std::time_t>(kStarted);
+  attempt.ended = fields.Needed<std::time_t>(kEnded);
+  attempt.duration = fields.Needed<milliseconds>(kDurationMs);
+  attempt.port = fields.Needed<std::string>(kPort);
+  attempt.adapter = fields.Needed<std::string>(kAdapter);
+  attempt.classBefore = fields.Optional<std::uint16_t>(kClassBefore);
+  if (const auto version = fields.Optional<TVersionWord>(kVersionBefore)) attempt.versionBefore = version->word;
+  attempt.image = fields.Needed<std::string>(kImage);
+  attempt.imageSha256 = fields.Needed<std::string>(kImageSha256);
+  attempt.exitStatus = fields.Optional<int>(kExitStatus);
+  attempt.state = fields.Needed<TLoggerState>(kLoggerState);
+  attempt.repeats = fields.Needed<int>(kRepeats);
+  attempt.outcome = fields.Needed<std::string>(kOutcome);
+  attempt.label = fields.Needed<std::string>(kLabel);
+}
+
+bool Read(const json& field, TAttempt& value) {
+  if (!field.is_object()) return false;
+  TFields fields(field);
+  Take(fields, value);
+  return !fields.Garbled();
+}
+
+void Put(json& object, const TAttemptRowEvent& event) {
+  json attempt = json::object();
+  Put(attempt, event.attempt);
+  object[kAttempt] = std::move(attempt);
+}
+
+void Take(TFields& fields, TAttemptRowEvent& event) { event.attempt = fields.Needed<TAttempt>(kAttempt); }
+
+void Put(json& object, const TDatabaseEvent& event) {
+  object[kDatabase] = event.state;
+  object[kUri] = event.database;
+  if (!event.failure.empty()) object[kFailure] = event.failure;
+  object[kSpooled] = event.spooled;
+}
+
+void Take(TFields& fields, TDatabaseEvent& event) {
+  event.state = fields.Needed<std::string>(kDatabase);
+  event.database = fields.Needed<std::string>(kUri);
+  event.failure = fields.Optional<std::string>(kFailure).value_or("");
+  event.spooled = fields.Needed<int>(kSpooled);
+}
+
 template <class T>
 TRunEventKind TakeAs(TFields& fields) {
   T event;
@@ -282,8 +369,13 @@ constexpr TKindKey kKindKeys[] = {
     {kLogError, TakeAs<TLogErrorEvent>},
     {kRecordError, TakeAs<TRecordErrorEvent>},
     {kAnotherLogger, TakeAs<TAnotherLoggerEvent>},
+    {kAttempt, TakeAs<TAttemptRowEvent>},
+    {kDatabase, TakeAs<TDatabaseEvent>},
     {kText, TakeAs<TReportLineEvent>},
 };
+
+// One line of JSON; bytes that are no UTF-8 become U+FFFD.
+std::string OneLine(const json& object) { return object.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace
 
@@ -293,7 +385,7 @@ std::string RunEventLine(const TRunEvent& event) {
   if (event.port) object[kPort] = *event.port;
   if (event.label) object[kLabel] = *event.label;
   std::visit([&](const auto& what) { Put(object, what); }, event.what);
-  return object.dump(-1, ' ', false, json::error_handler_t::replace);
+  return OneLine(object);
 }
 
 std::optional<TRunEvent> DecodeRunEvent(std::string_view line) {
@@ -307,6 +399,18 @@ std::optional<TRunEvent> DecodeRunEvent(std::string_view line) {
                   fields.Optional<std::string>(kLabel)};
   if (fields.Garbled()) return std::nullopt;
   return event;
+}
+
+std::string AttemptLine(const TAttempt& attempt) {
+  json object = json::object();
+  Put(object, attempt);
+  return OneLine(object);
+}
+
+std::optional<TAttempt> DecodeAttemptLine(std::string_view line) {
+  TAttempt attempt;
+  if (!Read(json::parse(line, nullptr, false), attempt)) return std::nullopt;
+  return attempt;
 }
 
 }  // namespace orv

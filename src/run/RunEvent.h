@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "AttemptRecord.h"
 #include "LoggerState.h"
 #include "uitext/uNotifyText.h"
 
@@ -59,6 +60,15 @@ struct TAnotherLoggerEvent {
   std::string runs;
 
   bool operator==(const TAnotherLoggerEvent&) const = default;
+};
+
+// A port process's attempt (--attempt-row): its whole row, before the run's
+// last event. The runner takes it for the sinks of the record that port
+// processes leave to it (a database) and passes it on to no one.
+struct TAttemptRowEvent {
+  TAttempt attempt;
+
+  bool operator==(const TAttemptRowEvent&) const = default;
 };
 
 // The last event of a port's runs, also of a request refused before any run:
@@ -135,8 +145,8 @@ struct TBenchOutcomeEvent {
 };
 
 using TRunEventKind = std::variant<TReportLineEvent, TNotifyEvent, TLogErrorEvent, TRecordErrorEvent,
-                                   TAnotherLoggerEvent, TRunOutcomeEvent, TPortsOutcomeEvent, TSlotEvent,
-                                   TBenchStepEvent, TBenchOutcomeEvent>;
+                                   TAnotherLoggerEvent, TAttemptRowEvent, TRunOutcomeEvent, TPortsOutcomeEvent,
+                                   TSlotEvent, TBenchStepEvent, TBenchOutcomeEvent, TDatabaseEvent>;
 
 struct TRunEvent {
   TRunEventKind what;
@@ -160,5 +170,11 @@ std::string RunEventLine(const TRunEvent& event);
 // object, an object of no kind of event, or one whose fields do not fit its
 // kind (a garbled line, what a crashing process left).
 std::optional<TRunEvent> DecodeRunEvent(std::string_view line);
+
+// An attempt's row as one line of JSON, the object that its row event holds,
+// without a line end; and the row on `line`, nothing for a line that holds
+// none (garbled, or cut off by a crash). A database's spool keeps its rows so.
+std::string AttemptLine(const TAttempt& attempt);
+std::optional<TAttempt> DecodeAttemptLine(std::string_view line);
 
 }  // namespace orv

@@ -433,6 +433,7 @@ class TBench {
   }
 
   int Summarize() {
+    FRunner.CloseRecord();
     const int status = FFirstFailed ? FFirstFailed->status : kExitCompleted;
     if (FOptions.json) {
       const TBenchCounters counters = Counters();

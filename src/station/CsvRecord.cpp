@@ -5,6 +5,7 @@
 
 #include "catalogue/uVersion.h"
 #include "platform/FileAppend.h"
+#include "platform/LocalTime.h"
 #include "run/ReportLog.h"
 #include "uitext/uPrintableText.h"
 
@@ -23,10 +24,14 @@ std::string CsvCell(std::string_view text) {
   return quoted + '"';
 }
 
+std::string DurationCell(std::chrono::milliseconds duration) {
+  return std::to_string(duration.count() / 1000) + "." + std::to_string(duration.count() % 1000 / 100);
+}
+
 std::string RecordRow(const TAttempt& attempt) {
   const std::vector<std::string> cells{
-      LogDateTime(attempt.started),
-      LogDateTime(attempt.ended),
+      LogDateTime(LocalTimeOf(attempt.started)),
+      LogDateTime(LocalTimeOf(attempt.ended)),
       CsvCell(attempt.port),
       CsvCell(attempt.adapter),
       attempt.classBefore ? std::to_string(*attempt.classBefore) : "",
@@ -35,10 +40,11 @@ std::string RecordRow(const TAttempt& attempt) {
       attempt.imageSha256,
       attempt.exitStatus ? std::to_string(*attempt.exitStatus) : "",
       LoggerStateName(attempt.state),
-      std::to_string(attempt.duration.count() / 1000) + "." + std::to_string(attempt.duration.count() % 1000 / 100),
+      DurationCell(attempt.duration),
       std::to_string(attempt.repeats),
       CsvCell(attempt.outcome),
       CsvCell(attempt.label),
+      attempt.attemptId,
   };
   std::string row;
   for (std::size_t i = 0; i < cells.size(); ++i) row += (i == 0 ? "" : ",") + cells[i];
@@ -74,7 +80,5 @@ std::string TCsvRecord::Append(const TAttempt& attempt) { return AppendToFile(FP
 std::string TCsvRecord::LostRowText(const std::string& reason) const {
   return "cannot write to the record " + QuotedText(FPath) + ": " + reason + "; the attempt's row is lost.";
 }
-
-std::unique_ptr<TAttemptSink> OpenCsvRecord(const std::string& path) { return std::make_unique<TCsvRecord>(path); }
 
 }  // namespace orv

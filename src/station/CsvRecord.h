@@ -2,7 +2,7 @@
 // The record as a CSV file (--record FILE): a row for every attempt, appended
 // whole under a lock on the file (platform/FileAppend.h), so that several
 // processes share one file; an empty file gets the header row first.
-#include <memory>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,7 +13,7 @@ namespace orv {
 
 inline constexpr const char* kRecordHeader =
     "started,ended,port,adapter,class_before,version_before,image,image_sha256,exit_status,logger_state,"
-    "duration_s,repeats,outcome,label";
+    "duration_s,repeats,outcome,label,attempt_id";
 
 // One cell of the record: text from outside (a port or adapter name, a
 // file path) made printable (so no tab or line break starts it); a cell
@@ -21,6 +21,10 @@ inline constexpr const char* kRecordHeader =
 // behind a single quote, so that it opens as text; in double quotes, with its quotes
 // doubled, when it holds a comma, a quote or a line break.
 std::string CsvCell(std::string_view text);
+
+// A duration as the record's duration_s gives it: seconds, with the tenths
+// that have passed ("470.6" for 470 640 ms).
+std::string DurationCell(std::chrono::milliseconds duration);
 
 // The attempt's row, without a line end.
 std::string RecordRow(const TAttempt& attempt);
@@ -32,13 +36,12 @@ class TCsvRecord : public TAttemptSink {
 
   std::string WhyNoRowCanBeTaken() override;
   std::string Append(const TAttempt& attempt) override;
+  // A port process appends its row itself: it is given the same file.
+  std::string AppendFromPortProcess(const TAttempt&) override { return {}; }
   std::string LostRowText(const std::string& reason) const override;
 
  private:
   std::string FPath;
 };
-
-// The record at `path`, for the command line's start (cli/CliProgram.h).
-std::unique_ptr<TAttemptSink> OpenCsvRecord(const std::string& path);
 
 }  // namespace orv

@@ -96,6 +96,17 @@ TEST_F(WindowsCommandLine, ServiceOptionWithoutServiceModeIsRefused) {
   EXPECT_NE(run.err.find("--info-only needs service mode"), std::string::npos) << run.err;
 }
 
+// The Windows build has no database client: a database record is refused
+// before anything goes to the logger, its password shown nowhere.
+TEST_F(WindowsCommandLine, DatabaseRecordIsRefusedBeforeTheLoggerIsSentAnything) {
+  TVirtualLogger logger;
+  const TRunResult run = Update(logger, {"--yes", "--record", "postgresql://station:s3cret@db.plant/quality"});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_NE(run.err.find("records to CSV files only"), std::string::npos) << run.err;
+  EXPECT_EQ((run.out + run.err).find("s3cret"), std::string::npos) << run.err;
+  EXPECT_EQ(logger.Counters(), sim::TLoggerCounters{});
+}
+
 TEST_F(WindowsCommandLine, SilentLoggerEndsWithThirtyWhenTheRepeatsRunOut) {
   TVirtualLoggerConfig config;
   config.silentFromStart = true;
