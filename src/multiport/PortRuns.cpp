@@ -187,16 +187,18 @@ void TPortRunner::OnEvent(TPortRun& run, TRunEvent event) {
   }
 }
 
-void TPortRunner::Flush(const std::vector<TScreenLine>& screen, int bells) {
+void TPortRunner::Flush(const TScreenSource& screen, TRedraw redraw, int bells) {
   for (const std::string& line : FOutputLines) FConsole.out << line << '\n';
   FConsole.out.flush();
   for (const std::string& line : FErrorLines) FConsole.err << line << '\n';
   FOutputLines.clear();
   FErrorLines.clear();
-  if (FDrawLines) {
+  const auto now = TRunClock::now();
+  if (FDrawLines && (redraw == TRedraw::Now || !FNotices.empty() || now >= FNextDraw)) {
     const std::size_t columns = FConsole.ErrColumns();
     if (!FNotices.empty()) WriteAboveTheLines(columns);
-    Draw(FitScreen(screen, columns), columns);
+    Draw(FitScreen(screen(), columns), columns);
+    FNextDraw = now + kRedrawGap;
   }
   if (bells > 0) FConsole.err << std::string(static_cast<std::size_t>(bells), '\a');
   FConsole.err.flush();
