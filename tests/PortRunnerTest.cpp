@@ -19,14 +19,14 @@ namespace {
 class RedrawnLines : public ::testing::Test {
  protected:
   // A flush, with the lines that the source would make counted.
-  void Flush(TPortRunner& runner, TRedraw redraw) {
+  void Flush(TPortRunner& runner, TRedraw redraw, int bells = 0) {
     std::lock_guard lock(runner.Mutex());
     runner.Flush(
         [this] {
           ++FMade;
           return std::vector<TScreenLine>{{"/dev/ttyUSB0", {{"updating"}}}};
         },
-        redraw);
+        redraw, bells);
   }
 
   // How many times the lines were made since the last call.
@@ -55,7 +55,7 @@ TEST_F(RedrawnLines, AreNeverMadeWithoutATerminalThatTakesThem) {
   EXPECT_EQ(FErr.str(), "a line\n");
 }
 
-TEST_F(RedrawnLines, WaitForTheirGapUnlessNoticesComeOrTheRunsEnd) {
+TEST_F(RedrawnLines, WaitForTheirGapUnlessNoticesComeABellRingsOrTheRunsEnd) {
   TPortRunner runner(FOptions, FConsole, true, nullptr);
   Flush(runner, TRedraw::WhenDue);
   ASSERT_EQ(Made(), 1);
@@ -71,7 +71,7 @@ TEST_F(RedrawnLines, WaitForTheirGapUnlessNoticesComeOrTheRunsEnd) {
   EXPECT_EQ(FErr.str(), "");
   EXPECT_EQ(FOut.str(), "an event\n");
 
-  // A notice above the lines, or the end, draws them at once.
+  // A notice above the lines, a bell or the end draws them at once.
   {
     std::lock_guard lock(runner.Mutex());
     runner.Notice("[/dev/ttyUSB0] a notice");
@@ -80,6 +80,10 @@ TEST_F(RedrawnLines, WaitForTheirGapUnlessNoticesComeOrTheRunsEnd) {
   EXPECT_EQ(Made(), 1);
   EXPECT_NE(FErr.str().find("[/dev/ttyUSB0] a notice\n"), std::string::npos);
   EXPECT_NE(FErr.str().find("/dev/ttyUSB0  updating"), std::string::npos);
+  FErr.str("");
+  Flush(runner, TRedraw::WhenDue, 1);
+  EXPECT_EQ(Made(), 1);
+  EXPECT_TRUE(FErr.str().ends_with("updating\x1b[K\n\a")) << FErr.str();
   const auto drawn = TRunClock::now();
   Flush(runner, TRedraw::Now);
   EXPECT_EQ(Made(), 1);

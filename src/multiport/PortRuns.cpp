@@ -194,7 +194,8 @@ void TPortRunner::Flush(const TScreenSource& screen, TRedraw redraw, int bells) 
   FOutputLines.clear();
   FErrorLines.clear();
   const auto now = TRunClock::now();
-  if (FDrawLines && (redraw == TRedraw::Now || !FNotices.empty() || now >= FNextDraw)) {
+  // A bell rings for a line that has changed: it is drawn with it.
+  if (FDrawLines && (redraw == TRedraw::Now || !FNotices.empty() || bells > 0 || now >= FNextDraw)) {
     const std::size_t columns = FConsole.ErrColumns();
     if (!FNotices.empty()) WriteAboveTheLines(columns);
     Draw(FitScreen(screen(), columns), columns);

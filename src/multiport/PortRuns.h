@@ -41,7 +41,7 @@ using TScreenSource = std::function<std::vector<TScreenLine>()>;
 inline constexpr std::chrono::milliseconds kRedrawGap{200};
 
 enum class TRedraw {
-  WhenDue,  // kRedrawGap after the last drawing, or at once when notices go above the lines
+  WhenDue,  // kRedrawGap after the last drawing; at once when notices go above the lines or a bell rings
   Now,      // the lines as they end
 };
 
