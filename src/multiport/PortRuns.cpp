@@ -216,13 +216,16 @@ void TPortRunner::WriteQueuedLines() {
   FErrorLines.clear();
 }
 
-void TPortRunner::Flush(const std::vector<TScreenLine>& screen, int bells) {
+void TPortRunner::Flush(const TScreenSource& screen, TRedraw redraw, int bells) {
   TakeRecordNews();
   WriteQueuedLines();
-  if (FDrawLines) {
+  const auto now = TRunClock::now();
+  // A bell rings for a line that has changed: it is drawn with it.
+  if (FDrawLines && (redraw == TRedraw::Now || !FNotices.empty() || bells > 0 || now >= FNextDraw)) {
     const std::size_t columns = FConsole.ErrColumns();
     if (!FNotices.empty()) WriteAboveTheLines(columns);
-    Draw(FitScreen(screen, columns), columns);
+    Draw(FitScreen(screen(), columns), columns);
+    FNextDraw = now + kRedrawGap;
   }
   if (bells > 0) FConsole.err << std::string(static_cast<std::size_t>(bells), '\a');
   FConsole.err.flush();

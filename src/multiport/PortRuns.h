@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,20 @@ namespace orv {
 inline constexpr const char* kEndedWithoutResult = "ended without a result";
 
 using TRunClock = std::chrono::steady_clock;
+
+// The lines drawn in place on a terminal, made only when they are drawn.
+using TScreenSource = std::function<std::vector<TScreenLine>()>;
+
+// Every event of a port process wakes the runner, and a bench of many slots
+// has several a second: the lines are redrawn at most this often meanwhile.
+// Less than the pause after which the runners' loops wake without an event,
+// so that such a wake always redraws.
+inline constexpr std::chrono::milliseconds kRedrawGap{200};
+
+enum class TRedraw {
+  WhenDue,  // kRedrawGap after the last drawing; at once when notices go above the lines or a bell rings
+  Now,      // the lines as they end
+};
 
 // One port's process and what the runner knows of it. The fields below the
 // readers are guarded by the runner's lock.
@@ -108,10 +123,11 @@ class TPortRunner {
   void Out(std::string line) { FOutputLines.push_back(std::move(line)); }
   void Err(std::string line) { FErrorLines.push_back(std::move(line)); }
   void Notice(std::string line) { FNotices.push_back(std::move(line)); }
-  // Writes what was queued since the last call, then, when drawing, `screen`
-  // over the lines drawn before, fitted to the terminal's width; `bells` bell
-  // characters ring after it. With the lock held.
-  void Flush(const std::vector<TScreenLine>& screen, int bells = 0);
+  // Writes what was queued since the last call, then, when drawing and as
+  // `redraw` says, the lines that `screen` makes over the lines drawn before,
+  // fitted to the terminal's width; `bells` bell characters ring after it.
+  // With the lock held.
+  void Flush(const TScreenSource& screen, TRedraw redraw, int bells = 0);
 
   // A run under way as a line shows it: percent, time left, last step.
   std::vector<TLinePart> ProgressParts(const TPortRun& run) const;
@@ -153,6 +169,7 @@ class TPortRunner {
   std::deque<std::string> FNotices;      // for standard error, above the lines drawn in place
   std::size_t FLinesDrawn = 0;    // on screen, one row each
   std::size_t FDrawnColumns = 0;  // the terminal's width when they were drawn
+  TRunClock::time_point FNextDraw;  // when the lines may be redrawn
 };
 
 // One of the lines that the runs of several ports write to one console:

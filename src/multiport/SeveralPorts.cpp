@@ -38,9 +38,9 @@ class TSeveralPorts {
         cancelSent = true;
         for (auto& run : FRuns) FRunner.Cancel(*run);
       }
-      FRunner.Flush(ProgressLines());
+      FRunner.Flush([this] { return ProgressLines(); }, TRedraw::WhenDue);
     }
-    FRunner.Flush(ProgressLines());
+    FRunner.Flush([this] { return ProgressLines(); }, TRedraw::Now);
     lock.unlock();
     for (auto& run : FRuns) FRunner.Join(*run);
     return Summarize();

@@ -108,10 +108,10 @@ class TBench {
         AddNewAdapters(lock);
         nextListing = TClock::now() + FPollInterval;
       }
-      FRunner.Flush(Screen(), BellNow());
+      FRunner.Flush([this] { return Screen(); }, TRedraw::WhenDue, BellNow());
       JoinEndedSlots(lock);
     }
-    FRunner.Flush(Screen());
+    FRunner.Flush([this] { return Screen(); }, TRedraw::Now);
     lock.unlock();
     JoinEndedSlots(lock);
     return Summarize();
