@@ -59,6 +59,12 @@ TPortInspection With(TPortInspection inspection, const std::function<void(TPortI
   return inspection;
 }
 
+// ModemManager probes the adapter while the package's rule is there.
+void OwnRuleNotApplied(TPortInspection& i) {
+  i.usb->modemManagerIgnores = false;
+  i.ownRule = kOwnRule;
+}
+
 TOpenFailure Failure(TKind kind, const char* systemText, const char* group = "") { return {kind, systemText, group}; }
 
 // A port whose device file is not there, or is no terminal, or cannot be
@@ -165,19 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "Then: sudo udevadm control --reload, and plug the adapter in again."}}},
         TCase{"ModemManagerBeforeThePackagesRuleApplies",
               With(Ftdi(),
-                   [](auto& i) {
-                     i.usb->modemManagerIgnores = false;
-                     i.ownRule = kOwnRule;
-                   }),
+                   OwnRuleNotApplied),
               {kThere, kMayOpen, kNoHolder, {TWeight::Fine, "Driver ftdi_sio."},
                {TWeight::Obstacle, "60-orv7-update-serial.rules names it; udev has not applied it yet.\n"
                                    "Then: sudo udevadm control --reload"}}},
         TCase{"ModemManagerOnAnAdapterThatThePackagesRuleDoesNotName",
               With(Adapter(kArduino, "cdc_acm"),
-                   [](auto& i) {
-                     i.usb->modemManagerIgnores = false;
-                     i.ownRule = kOwnRule;
-                   }),
+                   OwnRuleNotApplied),
               {kThere, kMayOpen, kNoHolder, {TWeight::Fine, "Driver cdc_acm."},
                {TWeight::Obstacle, "60-orv7-update-serial.rules does not name USB 2341:0043; add it:\n"
                                    R"(echo 'ATTRS{idVendor}=="2341", ATTRS{idProduct}=="0043")"}}},

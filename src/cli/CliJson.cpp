@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "run/JsonLine.h"
 #include "uitext/uNotifyText.h"
 #include "uitext/uPrintableText.h"
 
@@ -9,18 +10,6 @@ namespace orv {
 namespace {
 
 using nlohmann::json;
-
-// Text that is not valid UTF-8 still gives valid JSON, as in the run events.
-std::string Line(const json& object) { return object.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-const char* WeightName(TFinding::TWeight weight) {
-  switch (weight) {
-    case TFinding::TWeight::Fine: return "ok";
-    case TFinding::TWeight::Note: return "note";
-    case TFinding::TWeight::Obstacle: return "problem";
-  }
-  return "ok";
-}
 
 }  // namespace
 
@@ -30,7 +19,7 @@ std::string AdapterObjectLine(const TSerialPortInfo& adapter) {
               {"maker", PrintableText(adapter.adapter.maker)},
               {"serial", PrintableText(adapter.adapter.serial)}};
   if (!adapter.location.empty()) object["location"] = PrintableText(adapter.location);
-  return Line(object);
+  return JsonLine(object);
 }
 
 std::string ImageObjectLine(const TBl3FileHeader& header, const std::string& sha256,
@@ -40,25 +29,25 @@ std::string ImageObjectLine(const TBl3FileHeader& header, const std::string& sha
               {"platform", row[2]},  {"print", row[3]},           {"date", row[4]},
               {"bootloader", row[5]}, {"sha256", sha256}};
   if (updateId) object["update_id"] = *updateId;
-  return Line(object);
+  return JsonLine(object);
 }
 
 std::string DiagnosisObjectLine(const TDiagnosis& diagnosis) {
   json findings = json::array();
   for (const TFinding& finding : diagnosis.findings)
-    findings.push_back({{"weight", WeightName(finding.weight)}, {"text", finding.text}, {"steps", finding.steps}});
+    findings.push_back({{"weight", WeightWord(finding.weight)}, {"text", finding.text}, {"steps", finding.steps}});
   json object{{"stands_in_the_way", StandsInTheWay(diagnosis)}, {"findings", findings}};
   if (!diagnosis.port.empty()) object["port"] = PrintableText(diagnosis.port);
   if (!diagnosis.adapter.empty()) object["adapter"] = PrintableText(diagnosis.adapter);
-  return Line(object);
+  return JsonLine(object);
 }
 
 std::string ListingEndLine(int exitStatus, const char* what, std::size_t count) {
-  return Line({{"exit_status", exitStatus}, {what, count}});
+  return JsonLine({{"exit_status", exitStatus}, {what, count}});
 }
 
 std::string TextObjectLine(const char* key, const std::string& text) {
-  return Line({{"exit_status", 0}, {key, text}});
+  return JsonLine({{"exit_status", 0}, {key, text}});
 }
 
 }  // namespace orv

@@ -115,7 +115,6 @@ namespace {
 
 constexpr const char* kOptionWordPrefixes[] = {"cc:", "cf:", "ci:", "cp:", "mf:", "f:"};
 
-// Letters A-Z match their lower-case forms; every other character only itself.
 int ParseCount(const std::string& option, const std::string& text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -102,11 +102,9 @@ int Refuse(const TCliOptions& options, const std::string& message) {
 // pinned.
 std::optional<std::string> ImageNotPinned(const std::string& expected, const std::string& firmwareFile) {
   if (expected.empty()) return std::nullopt;
-  std::vector<std::int32_t> sources{0};
-  if (firmwareFile.empty()) {
-    sources.clear();
-    for (std::int32_t source = 1; source <= GetImageCount(); ++source) sources.push_back(source);
-  }
+  std::vector<std::int32_t> sources;
+  if (!firmwareFile.empty()) sources.push_back(0);
+  for (std::int32_t source = 1; firmwareFile.empty() && source <= GetImageCount(); ++source) sources.push_back(source);
   for (const std::int32_t source : sources) {
     const std::string actual = ImageSha256(source);
     if (actual == expected) continue;
@@ -228,8 +226,7 @@ int Diagnose(const std::vector<std::string>& given, bool json) {
     diagnoses.push_back(DiagnosePort(InspectPort(port.name)));
     if (diagnoses.back().adapter.empty()) diagnoses.back().adapter = port.description;
   }
-  // Without an adapter to look at, the cable or the adapter is in the way.
-  bool inTheWay = ports.empty();
+  bool inTheWay = false;
   for (const TDiagnosis& diagnosis : diagnoses) {
     if (json) {
       std::cout << DiagnosisObjectLine(diagnosis) << '\n';
@@ -339,7 +336,8 @@ TCliRequest PrepareCliRun(int argc, char** argv, const TCliPacing& pacing, TReco
     if (const auto why = ImageNotPinned(options.expectSha256, "")) return end(Refuse(options, *why));
     const char* question = UpdateQuestion(gClearMemory, gFileMode);
     if (question && !options.yes && !AskOnTerminal(question)) {
-      if (options.json) WriteOutcome(kExitNotConfirmed, "The question was not answered Yes: nothing was sent to a logger.");
+      if (options.json)
+        WriteOutcome(kExitNotConfirmed, "The question was not answered Yes: nothing was sent to a logger.");
       return end(kExitNotConfirmed);
     }
   }

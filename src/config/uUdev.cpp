@@ -51,7 +51,7 @@ bool IsAdapterPort(const TUdevDevice& device) {
 std::vector<TSerialPortInfo> SelectSerialAdapters(const std::vector<TUdevDevice>& devices) {
   std::vector<TSerialPortInfo> ports;
   for (const auto& device : devices) {
-    if (IsAdapterPort(device)) 
+    if (IsAdapterPort(device))
       ports.push_back({device.devNode, DescribeAdapter(device.adapter), UsbPathIn(device.devPath), device.adapter});
   }
   return ports;

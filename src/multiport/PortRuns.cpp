@@ -59,7 +59,7 @@ std::string TaggedLine(std::string_view tag, std::string_view text) {
 TPortRun::TPortRun(std::string portName, std::string slotLabel)
     : port(std::move(portName)),
       label(std::move(slotLabel)),
-      shownName(PrintableText(label.empty() ? port : label)) {}
+      shownName(ShownName(port, label)) {}
 
 int TPortRun::Status() const {
   if (exitStatus) return *exitStatus;
@@ -103,7 +103,7 @@ void TPortRunner::EndWithoutProcess(TPortRun& run, const std::string& why) {
     FOutputLines.push_back(
         RunEventLine({.what = TRunOutcomeEvent{run.Status(), run.State(), run.outcome},
                       .port = run.port,
-                      .label = LabelOf(run.label)}));
+                      .label = TextIfAny(run.label)}));
   if (!FDrawLines) FErrorLines.push_back(TaggedLine(run.shownName, run.outcome));
   FChanged.notify_all();
 }
@@ -191,7 +191,7 @@ void TPortRunner::OnEvent(TPortRun& run, TRunEvent event) {
       event.what);
   if (FOptions.json) {
     event.port = run.port;
-    event.label = LabelOf(run.label);
+    event.label = TextIfAny(run.label);
     FOutputLines.push_back(RunEventLine(event));
   } else if (reportText && !FDrawLines) {
     FOutputLines.push_back(TaggedLine(run.shownName, ReportLine(event.time, *reportText)));
@@ -328,8 +328,12 @@ void TPortRunner::CloseRecord() {
   FConsole.err.flush();
 }
 
-std::optional<std::string> LabelOf(const std::string& label) {
-  return label.empty() ? std::nullopt : std::optional(label);
+std::optional<std::string> TextIfAny(const std::string& text) {
+  return text.empty() ? std::nullopt : std::optional(text);
+}
+
+std::string ShownName(const std::string& port, const std::string& label) {
+  return PrintableText(label.empty() ? port : label);
 }
 
 std::vector<std::string> PortProcessArguments(const TCliOptions& options, const TPortRun& run) {

@@ -34,11 +34,15 @@ using TRunClock = std::chrono::steady_clock;
 // The lines drawn in place on a terminal, made only when they are drawn.
 using TScreenSource = std::function<std::vector<TScreenLine>()>;
 
+// The pause after which the loops of the runner of several ports and of the
+// bench wake without an event, to redraw their lines.
+inline constexpr std::chrono::milliseconds kRedrawEvery{250};
+
 // Every event of a port process wakes the runner, and a bench of many slots
 // has several a second: the lines are redrawn at most this often meanwhile.
-// Less than the pause after which the runners' loops wake without an event,
-// so that such a wake always redraws.
 inline constexpr std::chrono::milliseconds kRedrawGap{200};
+// So that a wake without an event always redraws.
+static_assert(kRedrawGap < kRedrawEvery);
 
 enum class TRedraw {
   WhenDue,  // kRedrawGap after the last drawing; at once when notices go above the lines or a bell rings
@@ -179,8 +183,13 @@ std::string TaggedLine(std::string_view tag, std::string_view text);
 // The repeats of a bench slot's runs when --max-repeats is not given.
 inline constexpr int kBenchMaxRepeats = 3;
 
-// A label for an event: none for a run or slot without one.
-std::optional<std::string> LabelOf(const std::string& label);
+// A text for an event's optional field: none for an empty one (a run or slot
+// without a label, a slot whose adapter was never found).
+std::optional<std::string> TextIfAny(const std::string& text);
+
+// What lines, prefixes and tables show for a run or slot: its label, or
+// without one its port, made printable.
+std::string ShownName(const std::string& port, const std::string& label);
 
 // The arguments of one port's process.
 std::vector<std::string> PortProcessArguments(const TCliOptions& options, const TPortRun& run);

@@ -16,10 +16,6 @@ namespace orv {
 
 namespace {
 
-using std::chrono::milliseconds;
-
-constexpr milliseconds kRedrawEvery{250};
-
 class TSeveralPorts {
  public:
   TSeveralPorts(const TCliOptions& options, const std::vector<std::string>& ports, TCliConsole& console,

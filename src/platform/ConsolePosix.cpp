@@ -54,9 +54,9 @@ std::size_t ErrorColumns() {
   return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-// _exit is safe in a signal handler.
 void ShowUtf8OnConsole() {}
 
+// _exit is safe in a signal handler.
 void EndAtOnce(int status) { _exit(status); }
 
 }  // namespace orv

@@ -166,17 +166,6 @@ void AddAdapterFindings(const TPortInspection& inspection, const TUsbAdapterInsp
 
 bool IsObstacle(const TFinding& finding) { return finding.weight == TWeight::Obstacle; }
 
-const char* WeightWord(TWeight weight) {
-  switch (weight) {
-    case TWeight::Fine:
-      return "ok";
-    case TWeight::Note:
-      return "note";
-    case TWeight::Obstacle:
-      break;
-  }
-  return "problem";
-}
 
 }  // namespace
 
@@ -207,6 +196,19 @@ TDiagnosis DiagnoseWithoutAdapter(const TUsbDevicesInspection& inspection) {
   for (const TUsbIds& device : inspection.devices)
     AddBrlttyFindings(inspection.brlttyRules, device, UsbDeviceWords(device.identity), diagnosis.findings);
   return diagnosis;
+}
+
+const char* WeightWord(TFinding::TWeight weight) {
+  using TWeight = TFinding::TWeight;
+  switch (weight) {
+    case TWeight::Fine:
+      return "ok";
+    case TWeight::Note:
+      return "note";
+    case TWeight::Obstacle:
+      break;
+  }
+  return "problem";
 }
 
 bool StandsInTheWay(const TDiagnosis& diagnosis) {

@@ -38,6 +38,9 @@ TDiagnosis DiagnoseWithoutAdapter(const TUsbDevicesInspection& inspection);
 // Whether a finding of the diagnosis is an obstacle.
 bool StandsInTheWay(const TDiagnosis& diagnosis);
 
+// The word of a finding's weight: "ok", "note", "problem".
+const char* WeightWord(TFinding::TWeight weight);
+
 // The port and its adapter on a line, then a line per finding that begins
 // with its weight ("ok", "note", "problem") with its steps indented below it,
 // then, for a port, a line that sums it up. The port is made printable; each

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JsonLine.h"
 #include "catalogue/uVersion.h"
 
 namespace orv {
@@ -374,9 +375,6 @@ constexpr TKindKey kKindKeys[] = {
     {kText, TakeAs<TReportLineEvent>},
 };
 
-// One line of JSON; bytes that are no UTF-8 become U+FFFD.
-std::string OneLine(const json& object) { return object.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 }  // namespace
 
 std::string RunEventLine(const TRunEvent& event) {
@@ -385,7 +383,7 @@ std::string RunEventLine(const TRunEvent& event) {
   if (event.port) object[kPort] = *event.port;
   if (event.label) object[kLabel] = *event.label;
   std::visit([&](const auto& what) { Put(object, what); }, event.what);
-  return OneLine(object);
+  return JsonLine(object);
 }
 
 std::optional<TRunEvent> DecodeRunEvent(std::string_view line) {
@@ -404,7 +402,7 @@ std::optional<TRunEvent> DecodeRunEvent(std::string_view line) {
 std::string AttemptLine(const TAttempt& attempt) {
   json object = json::object();
   Put(object, attempt);
-  return OneLine(object);
+  return JsonLine(object);
 }
 
 std::optional<TAttempt> DecodeAttemptLine(std::string_view line) {

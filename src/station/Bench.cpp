@@ -30,7 +30,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-constexpr milliseconds kRedrawEvery{250};
 // Bells in a row sound as one; each waits this long after the one before.
 constexpr milliseconds kBellGap{250};
 constexpr int kBellsPassed = 1;
@@ -68,7 +67,7 @@ struct TSlot {
       : port(std::move(portName)),
         label(place.label),
         where(place.where),
-        shownName(PrintableText(label.empty() ? port : label)) {}
+        shownName(ShownName(port, label)) {}
 
   std::string port;         // where its adapter is now or was last; empty before it was found
   const std::string label;  // empty for a port given as such
@@ -137,19 +136,25 @@ class TBench {
     }
     lock.unlock();
     const std::vector<TSerialPortInfo> listed = FListing.Get();
+    // The slots are looked for in the listing that the new adapters come from.
     for (const std::string& where : places)
-      if (std::string port = PortAtPlace(where); !port.empty()) served.push_back(std::move(port));
+      if (std::string port = PortAtPlace(where, [&] { return listed; }); !port.empty()) served.push_back(std::move(port));
     lock.lock();
     for (const std::string& port : NewAdapters(served, listed)) AddSlot(port);
   }
 
   // The port of the adapter at `where` now: the device behind a path (a link
-  // that udev keeps on the physical port, say), or the adapter listed at a
-  // USB location; empty when none is there. Without the lock, or with it
-  // before the slots' threads run.
-  std::string PortAtPlace(const std::string& where) {
-    if (const auto location = UsbLocationOfPlace(where)) return PortAtUsbLocation(*location, FListing.Get());
+  // that udev keeps on the physical port, say), or the adapter at a USB
+  // location among those that `listed` gives, by default the shared listing;
+  // empty when none is there. Without the lock, or with it before the slots'
+  // threads run.
+  template <class TListed>
+  static std::string PortAtPlace(const std::string& where, TListed listed) {
+    if (const auto location = UsbLocationOfPlace(where)) return PortAtUsbLocation(*location, listed());
     return PortBehind(where);
+  }
+  std::string PortAtPlace(const std::string& where) {
+    return PortAtPlace(where, [this] { return FListing.Get(); });
   }
 
   // Asks whether a logger is on the slot. A slot named by its place looks for
@@ -307,8 +312,8 @@ class TBench {
         event.result = TSlotResult{slot.run->Status(), slot.run->State()};
       if (result) event.counters = Counters();
       FRunner.Out(RunEventLine({.what = event,
-                                .port = slot.port.empty() ? std::nullopt : std::optional(slot.port),
-                                .label = LabelOf(slot.label)}));
+                                .port = TextIfAny(slot.port),
+                                .label = TextIfAny(slot.label)}));
       return;
     }
     if (FRunner.DrawsLines()) return;

@@ -328,12 +328,8 @@ class TDatabaseRecord final : public TAttemptSink {
 
   ~TDatabaseRecord() override { Stop(); }
 
-  std::string WhyNoRowCanBeTaken() override {
-    const std::string why = FWriter->Spool().WhyNoRowCanBeKept();
-    if (why.empty()) return why;
-    return "cannot keep the rows for the database " + FWriter->Shown() + " in the spool " +
-           QuotedText(FWriter->SpoolPath()) + ": " + why;
-  }
+  // OpenDatabaseRecord refused a spool that could keep no row.
+  std::string WhyNoRowCanBeTaken() override { return {}; }
 
   // On the disk first; the writer sends it.
   std::string Append(const TAttempt& attempt) override {

@@ -130,14 +130,24 @@ std::string AppendLocked(const fs::path& path, std::string line) {
 
 std::string TRecordSpool::WhyNoRowCanBeKept() const {
   std::error_code error;
-  if (fs::create_directories(FPath.parent_path(), error)) {
-    // Whose stations and loggers these are is the user's own business.
-    fs::permissions(FPath.parent_path(), fs::perms::owner_all, error);
-  }
+  const bool folderMade = fs::create_directories(FPath.parent_path(), error);
+  // Whose stations and loggers these are is the user's own business.
+  if (folderMade) fs::permissions(FPath.parent_path(), fs::perms::owner_all, error);
   if (error) return "cannot make the folder " + FPath.parent_path().string() + ": " + error.message();
-  const TFile file(open(FPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  bool made = true;
+  int fd = open(FPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST) {
+    made = false;
+    fd = open(FPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  }
+  const TFile file(fd);
   if (!file.IsOpen()) return std::strerror(errno);
-  return {};
+  // The rows fsynced into a new spool are kept only once its entry, and its
+  // folder's, are on the disk.
+  if (folderMade) {
+    if (std::string failure = SyncFolderOf(FPath.parent_path()); !failure.empty()) return failure;
+  }
+  return made ? SyncFolderOf(FPath) : std::string();
 }
 
 std::string TRecordSpool::Append(const TAttempt& attempt) const {

@@ -131,6 +131,16 @@ bool InRanges(const std::array<TRange, N>& ranges, char32_t point) {
 // (U+202A to U+202E) and the isolates (U+2066 to U+2069).
 constexpr std::array kReordering{TRange{0x2028, 0x202E}, TRange{0x2066, 0x2069}};
 
+// Whether `character` (as ForEachCharacter gives it) is one of kReordering,
+// each of which takes three bytes.
+bool IsReordering(std::string_view character) {
+  return character.size() == 3 && InRanges(kReordering, CodePoint(character));
+}
+
+// Whether `character` (as ForEachCharacter gives it) is a byte that starts
+// no valid UTF-8 character: a lone byte above ASCII.
+bool StartsNoCharacter(std::string_view character) { return character.size() == 1 && ByteAt(character, 0) >= 0x80; }
+
 std::size_t CharacterColumns(std::string_view character) {
   if (character.size() == 1) return 1;
   const char32_t point = CodePoint(character);
@@ -173,10 +183,10 @@ std::string PrintableText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
   ForEachCharacter(text, [&](std::string_view character) {
-    if (IsControl(character) || Utf8CharacterLength(character) == 0) {
+    if (IsControl(character) || StartsNoCharacter(character)) {
       AppendEscaped(shown, character);
-    } else if (const char32_t point = CodePoint(character); InRanges(kReordering, point)) {
-      AppendCodePoint(shown, point);
+    } else if (IsReordering(character)) {
+      AppendCodePoint(shown, CodePoint(character));
     } else {
       shown += character;
     }
