@@ -119,9 +119,14 @@ snapshot() {
            !wines && $0 != ""' >>"$scratch/$1.registry"
   done
 }
-# left_behind BEFORE AFTER: what AFTER has that BEFORE had not, or the other way.
-left_behind() {
-  diff "$scratch/$1.files" "$scratch/$2.files"; diff "$scratch/$1.registry" "$scratch/$2.registry"
+# check_nothing_left WHAT: the prefix holds again what the snapshot "before"
+# held; what WHAT left behind (or took) fails the check.
+check_nothing_left() {
+  snapshot after
+  local left
+  left=$(diff "$scratch/before.files" "$scratch/after.files"; diff "$scratch/before.registry" "$scratch/after.registry") ||
+    true
+  [[ -z $left ]] || fail "$1 left behind: $left"
 }
 
 # The user's service-mode setting, which no uninstaller may take.
